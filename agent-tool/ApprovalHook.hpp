@@ -1,0 +1,44 @@
+#pragma once
+
+#include "agent-tool/AgentContext.hpp"
+
+#include "PawletKit/Environment.hpp"
+#include "PawletKit/JSON.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace AgentTool {
+
+// Holds a permission request open: posts it into the approval mailbox, records its event, and waits
+// for the application's reply, which it hands to the coding agent. Without a reply in time, or without
+// a mailbox, it prints nothing and the coding agent asks the user itself.
+class ApprovalHook final {
+public:
+    static constexpr double defaultWaitSeconds = 115;
+    // Far beyond any hook time-out of the coding agent; keeps deadlines and log figures in range.
+    static constexpr double maxWaitSeconds = 86'400;
+    static constexpr int64_t pollIntervalMs = 100;
+    static constexpr std::string_view waitVariable = "PUPNIK_APPROVAL_WAIT_MS";
+    static constexpr std::string_view disabledVariable = "PUPNIK_APPROVAL_DISABLED";
+    static constexpr std::string_view denyMessage = "Denied by the user in Hummo Pawlet.";
+
+    explicit ApprovalHook(AgentContext const& context)
+        : m_context(context)
+    {
+    }
+
+    // The input is the parsed hook input, its process chain already added. Always 0.
+    int run(PawletKit::JSON::Value input, std::optional<std::string> const& matcher) const;
+
+    // The wait in seconds: a non-negative, finite number of milliseconds, clamped; else the default.
+    static double waitSeconds(PawletKit::Environment const& environment);
+    static bool isDisabled(PawletKit::Environment const& environment);
+
+private:
+    AgentContext const& m_context;
+};
+
+}
