@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QImage>
+#include <QLabel>
+#include <QString>
+#include <QWidget>
+
+namespace Pupnik {
+
+// The body of a menu usage row: the bar image and, beside it, the usage text in a small,
+// subdued font.
+class QuotaBarWidget final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit QuotaBarWidget(QWidget* parent = nullptr);
+
+    void display(QImage const& bar, QString const& text);
+    void clear();
+
+    QImage bar() const { return m_bar; }
+    QString text() const { return m_text->text(); }
+
+private:
+    QImage m_bar;
+    QLabel* m_image;
+    QLabel* m_text;
+};
+
+}
