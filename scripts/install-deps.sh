@@ -1,15 +1,33 @@
 #!/usr/bin/env bash
-# Installs whatever Debian packages the build and the tests need and the machine lacks.
+# Installs the Debian packages the machine lacks for one purpose:
+#   build    compilers and libraries for the two programs and their resources (make run, make install)
+#   package  those and dpkg-dev, which finds the package's dependencies (make package)
+#   test     those and every tool the tests, benchmarks and fuzzers use (make test)
 set -euo pipefail
-packages=(
-  cmake ninja-build g++ clang clang-format pkg-config ccache
+purpose=${1:-build}
+build=(
+  cmake ninja-build g++ pkg-config ccache
   qt6-base-dev libpulse-dev libx11-dev libxcb-shape0-dev libxcb-image0-dev
-  pulseaudio pulseaudio-utils
-  xvfb xauth icewm x11-utils xdotool imagemagick jq xterm xcompmgr oneko xdg-utils
   nlohmann-json3-dev libutf8proc-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev
-  dpkg-dev
 )
+case $purpose in
+  build) packages=("${build[@]}") ;;
+  package) packages=("${build[@]}" dpkg-dev) ;;
+  test)
+    packages=(
+      "${build[@]}" dpkg-dev
+      clang clang-format libclang-rt-14-dev
+      libgtest-dev libgmock-dev libbenchmark-dev
+      pulseaudio pulseaudio-utils
+      xvfb xauth icewm x11-utils xdotool imagemagick jq xterm xcompmgr oneko xdg-utils
+      lintian
+    )
+    ;;
+  *)
+    echo "usage: install-deps.sh build|package|test" >&2
+    exit 2
+    ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
