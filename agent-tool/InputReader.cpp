@@ -27,9 +27,13 @@ std::string read(int fd, Limits limits)
     // Not zero-filled: only the pages a read actually fills are ever touched.
     auto buffer = std::make_unique_for_overwrite<char[]>(chunkBytes);
 
-    for (int64_t left = remaining(); left >= 1; left = remaining()) {
+    // The limits bound waiting, not reading: a reader held up before its first look (a busy machine)
+    // still takes what was written by then, so the first poll always happens.
+    bool looked = false;
+    for (int64_t left = remaining(); left >= 1 || !looked; left = remaining()) {
+        looked = true;
         pollfd entry { fd, POLLIN, 0 };
-        int ready = ::poll(&entry, 1, static_cast<int>(std::min<int64_t>(left, 1 << 30)));
+        int ready = ::poll(&entry, 1, static_cast<int>(std::clamp<int64_t>(left, 0, 1 << 30)));
         if (ready < 0) {
             if (errno == EINTR && remaining() > 0)
                 continue;

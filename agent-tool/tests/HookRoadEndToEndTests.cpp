@@ -211,8 +211,7 @@ TEST_F(HookRoad, ConcurrentHooksLandWholeLines)
 {
     constexpr int count = 32;
     // Lines of a few kilobytes each, so that interleaved or torn writes would show. Each input is ready
-    // before its tool starts: a tool kept from its first byte past the first-byte limit (the machine
-    // busy starting the other 31) rightly records an event without a session.
+    // before its tool starts, so however long the machine keeps a tool from reading, it has its input.
     std::vector<std::unique_ptr<AgentProcess>> processes;
     std::set<std::string> expected;
     for (int i = 0; i < count; ++i) {
@@ -233,6 +232,7 @@ TEST_F(HookRoad, ConcurrentHooksLandWholeLines)
     std::set<std::string> sessions;
     for (auto const& event : events) {
         ASSERT_TRUE(event.is_object());
+        ASSERT_TRUE(event["sid"].is_string() && event["data"]["cwd"].is_string()) << event.dump().substr(0, 300);
         sessions.insert(event["sid"].get<std::string>());
         EXPECT_EQ(event["data"]["cwd"].get<std::string>().size(), 391u);
     }

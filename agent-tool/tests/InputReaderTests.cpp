@@ -49,6 +49,32 @@ TEST(InputReader, ReadsUntilEndOfInput)
     EXPECT_EQ(InputReader::read(pipe.readEnd.get(), { InputReader::hookCap, 500, 2000 }), input);
 }
 
+// A reader held up past its limits before its first look (a busy machine) still takes what was
+// written by then, and waits no longer for what was not.
+TEST(InputReader, ALateReaderTakesWhatIsAlreadyThere)
+{
+    struct Case {
+        char const* name;
+        InputReader::Limits limits;
+        bool written;
+        std::string expected;
+    };
+    std::string const input = R"({"session_id":"late"})";
+    Case const cases[] = {
+        { "both limits spent", { InputReader::hookCap, 0, 0 }, true, input },
+        { "first-byte limit spent", { InputReader::hookCap, 0, 2000 }, true, input },
+        { "both limits spent, nothing written", { InputReader::hookCap, 0, 0 }, false, "" },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pipe pipe;
+        if (c.written) {
+            ASSERT_TRUE(writeAll(pipe.writeEnd.get(), input));
+        }
+        EXPECT_EQ(InputReader::read(pipe.readEnd.get(), c.limits), c.expected);
+    }
+}
+
 TEST(InputReader, SilentWriterGivesNothing)
 {
     Pipe pipe;
