@@ -3,6 +3,7 @@
 #include "agent-tool/AgentContext.hpp"
 
 #include "PawletKit/ApprovalDecision.hpp"
+#include "PawletKit/ApprovalRequest.hpp"
 #include "PawletKit/Environment.hpp"
 #include "PawletKit/JSON.hpp"
 
@@ -20,7 +21,8 @@ namespace AgentTool {
 // coding agent asks the user itself.
 class ApprovalHook final {
 public:
-    static constexpr double defaultWaitSeconds = 115;
+    // The wait a request carries when it names none, which the application assumes as well.
+    static constexpr double defaultWaitSeconds = PawletKit::ApprovalRequest::defaultWaitSeconds;
     // Far beyond any hook time-out of the coding agent; keeps deadlines and log figures in range.
     static constexpr double maxWaitSeconds = 86'400;
     static constexpr int64_t pollIntervalMs = 100;
