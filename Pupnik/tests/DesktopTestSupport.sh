@@ -65,7 +65,8 @@ expect() {
   [[ $1 == --seen ]] && { _seen=$2; shift 2; }
   local _bound=$1 _what=$2
   shift 2
-  local _began _deadline _out=$work/.expect.out
+  # One file per depth: a command may itself assert through expect.
+  local _began _deadline _out=$work/.expect.${#FUNCNAME[@]}
   _began=$(date +%s%N)
   _deadline=$((_began + $(nanoseconds "$_bound")))
   until "$@" >"$_out" 2>&1; do
@@ -86,7 +87,8 @@ expect_never() {
   [[ $1 == --seen ]] && { _seen=$2; shift 2; }
   local _bound=$1 _what=$2
   shift 2
-  local _began _deadline _out=$work/.expect.out
+  # One file per depth: a command may itself assert through expect.
+  local _began _deadline _out=$work/.expect.${#FUNCNAME[@]}
   _began=$(date +%s%N)
   _deadline=$((_began + $(nanoseconds "$_bound")))
   while :; do
@@ -129,8 +131,8 @@ logged() { grep -m1 -F -- "$1" "${2:-$log}" 2>/dev/null; }
 logged_like() { grep -m1 -E -- "$1" "${2:-$log}" 2>/dev/null; }
 # The log's last lines, for a verdict to show.
 log_tail() { tail -n "${2:-3}" "${1:-$log}" 2>/dev/null; }
-# hook EVENT JSON: a hook event as the coding agent sends it, through the agent tool in $agent.
-hook() { printf '%s' "$2" | "$agent" hook "$1"; }
+# hook EVENT JSON [MATCHER]: a hook event as the coding agent sends it, through the agent tool in $agent.
+hook() { printf '%s' "$2" | "$agent" hook "$1" "${@:3}"; }
 
 # Points the user's folders into the scratch folder; the cloud record and the Codex sessions too.
 use_private_home() {

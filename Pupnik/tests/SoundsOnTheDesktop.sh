@@ -66,7 +66,8 @@ woof=$(dirname "$pupnik")/../share/pupnik/sounds/woof.wav
 woof_sound=$(tail -c +45 "$woof" | sounds_in)
 woof_loud=${woof_sound%/*}
 woof_length=${woof_sound#*/}
-((woof_loud > 1000)) && [[ $woof_sound != *$'\n'* ]] || fail "the woof in $woof does not read as one loud sound: $woof_sound"
+one_loud_sound() { ((woof_loud > 1000)) && [[ $woof_sound != *$'\n'* ]]; }
+expect --seen 'echo "$woof_sound in $woof"' 0 "the woof's file reads as one loud sound" one_loud_sound
 whole() {
   local loud=${1%/*} length=${1#*/}
   ((loud * 100 >= woof_loud * 99 && loud * 100 <= woof_loud * 101 && length * 100 >= woof_length * 99 && length * 100 <= woof_length * 101))
@@ -75,9 +76,7 @@ whole() {
 "$pupnik" 2>"$work/pupnik.log" &
 pupnik_pid=$!
 pids+=("$pupnik_pid")
-started() { pet_window >/dev/null && grep -q 'codex: ' "$work/pupnik.log"; }
 expect --seen 'tail -n 3 "$work/pupnik.log"' 20 "Pupnik ends its launch" started
-logged() { grep -qF "$1" "$work/pupnik.log"; }
 lines_of() { grep -cF "$1" "$work/pupnik.log"; }
 more_than() { (($(lines_of "$1") > $2)); }
 
@@ -88,7 +87,6 @@ expect_never --seen 'echo "$(loud_samples "$start") loud samples"' 2 "no sound b
 # 2. A burst of mood changes, as a user meets it: the agent asks for permission (a woof), the user
 # answers with a prompt, again and again a second apart, then once more after a pause. Every cue the
 # log calls played is heard whole at the sink, the last one included.
-hook() { printf "%s" "$2" | "$agent" hook "$1" "${@:3}" >/dev/null 2>&1; }
 cue_lines() { grep -E 'sound: [a-z]+ → poop [a-z]+(\([a-z-]+\))?' "$work/pupnik.log"; }
 cues() { cue_lines | wc -l; }
 more_cues_than() { (($(cues) > $1)); }
@@ -120,7 +118,7 @@ burst() {
   cut=0
   for n in "${heard[@]}"; do whole "$n" || cut=$((cut + 1)); done
   if ((played >= 6 && ${#heard[@]} == played && cut == 0)); then
-    pass "all $played woofs the log calls played were heard whole"
+    echo "all $played woofs the log calls played were heard whole"
     return 0
   fi
   burst_said="$played of 7 cues played, ${#heard[@]} heard, $cut of them not whole: ${heard[*]} (asked for at ${cue_times[*]} cs, heard at $(sound_times_after "$first")s)"
@@ -133,14 +131,15 @@ burst() {
 ask_permission() {
   hook Notification '{"session_id":"sound-1","cwd":"/tmp","hook_event_name":"Notification","message":"Claude needs your permission to use Bash","notification_type":"permission_prompt"}' permission_prompt
 }
-burst || burst || burst || fail "three bursts, each with a woof lost or cut; the last: $burst_said"
+three_bursts() { burst || burst || burst; }
+expect --seen 'echo "the last of three bursts: $burst_said"' 0 "every woof a burst's log calls played heard whole" three_bursts
 
 # 3. The output muted: the status report says so, and the menu's sample is skipped; unmuted, the
 # sample is heard whole.
 preview() {
-  open_menu || { fail "the menu did not open"; return 1; }
+  expect 0 "the menu opens for the sample" open_menu || return 1
   keys Down Down Down Down Down Right Down Return
-  wait_for 10 menu_closed || fail "the menu stayed open after the sample"
+  expect 10 "the menu closes after the sample" menu_closed
 }
 # preview_until TEXT: the sample, asked for until TEXT is logged once more; at most five times.
 preview_until() {
@@ -168,13 +167,14 @@ reports_silent() {
 expect --seen 'grep "systemOutputSilent=" "$work/pupnik.log" | tail -n 1' 10 "unmuted, the status report says systemOutputSilent=false" reports_silent false
 pactl set-sink-mute pupnik_test 1
 expect --seen 'grep "systemOutputSilent=" "$work/pupnik.log" | tail -n 1' 20 "muted, the status report says systemOutputSilent=true" reports_silent true
-if preview_until "sound: preview skipped(muted)"; then pass "muted: the sample was skipped"; else fail "muted: no skipped sample"; fi
+expect --seen 'grep "sound: preview" "$work/pupnik.log" | tail -n 2' 0 "muted: the sample skipped" preview_until "sound: preview skipped(muted)"
 pactl set-sink-mute pupnik_test 0
 expect --seen 'grep "systemOutputSilent=" "$work/pupnik.log" | tail -n 1' 20 "unmuted again, the status report says systemOutputSilent=false" reports_silent false
-if preview_until "sound: preview played(woof)"; then pass "unmuted: the sample played"; else fail "unmuted: the sample did not play"; fi
-wait_for 30 caught_up "$start" "$start_ms" $(($(milliseconds) + 4000)) || fail "the recording fell behind"
+expect --seen 'grep "sound: preview" "$work/pupnik.log" | tail -n 2' 0 "unmuted: the sample played" preview_until "sound: preview played(woof)"
+expect --seen 'echo "$(recorded) bytes recorded"' 30 "the recording reaches 4 s past the sample" \
+  caught_up "$start" "$start_ms" $(($(milliseconds) + 4000))
 sample=$(sounds_after "$start" | tail -n 1)
-if whole "${sample:-0/0}"; then pass "the sample was heard whole ($sample, the woof $woof_sound)"; else fail "the sample was not heard whole (${sample:-nothing}, the woof $woof_sound)"; fi
+expect --seen 'echo "${sample:-nothing}, the woof $woof_sound"' 0 "the sample heard whole" whole "${sample:-0/0}"
 
 # 4. Without a sound server the sample fails, the reason is said once, and the pet carries on.
 quit_cleanly "$pupnik_pid"
@@ -189,12 +189,9 @@ preview
 failures_said() { (($(lines_of "sound: preview failed(woof)") == 2)); }
 expect --seen 'grep "sound: preview" "$work/pupnik.log"' 10 "without a server both samples fail" failures_said
 # One line of our own says why, once; nothing else in the log speaks of the server.
-said=$(grep -iE 'sound server|pulse|could not be played' "$work/pupnik.log")
-if [[ $(grep -ciE 'sound server|pulse|could not be played' "$work/pupnik.log") == 1 && $said == "[Pupnik] sound: no sound server"* ]]; then
-  pass "without a server, said once: $said"
-else
-  fail "without a server the log should say why once, in a line of our own: $said"
-fi
+server_lines() { grep -iE 'sound server|pulse|could not be played' "$work/pupnik.log"; }
+said_once() { [[ $(server_lines | wc -l) == 1 && $(server_lines) == "[Pupnik] sound: no sound server"* ]]; }
+expect --seen server_lines 0 "without a server, one line of our own says why" said_once
 quit_cleanly "$pupnik_pid"
 
 finish
