@@ -94,7 +94,7 @@ InstanceClient::Outcome InstanceClient::handOver(
     char buffer[256];
     while (answer.find('\n') == std::string::npos) {
         if (!await(connection.get(), POLLIN, deadline))
-            return failure("the running Pupnik did not answer in time");
+            return failure("the running Pupnik did not answer in time (it may still take the URLs)");
         ssize_t const got = ::recv(connection.get(), buffer, sizeof buffer, 0);
         if (got < 0) {
             if (errno == EINTR || errno == EAGAIN)

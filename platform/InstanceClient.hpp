@@ -19,9 +19,10 @@ public:
     };
 
     // The running application may still be starting: a missing or refused socket is tried again
-    // until the deadline.
+    // until the deadline. That is generous: on a busy machine the running application may be kept
+    // from its event loop for seconds, and giving up early would report URLs it still takes as lost.
     static Outcome handOver(std::filesystem::path const& socket, std::vector<std::string> const& urls,
-        std::chrono::milliseconds deadline = std::chrono::milliseconds(3000));
+        std::chrono::milliseconds deadline = std::chrono::milliseconds(10'000));
 };
 
 }

@@ -31,7 +31,7 @@ later() {
   shift
   local started
   started=$(milliseconds)
-  timeout 15 env "${environment[@]}" "$pupnik" "$@" >"$work/$name.out" 2>"$work/$name.log"
+  timeout 30 env "${environment[@]}" "$pupnik" "$@" >"$work/$name.out" 2>"$work/$name.log"
   status=$?
   took=$(($(milliseconds) - started))
 }

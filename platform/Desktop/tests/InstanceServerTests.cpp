@@ -267,3 +267,17 @@ TEST(InstanceClient, WaitsForAServerStillStartingThenGivesUp)
     EXPECT_FALSE(unsound.delivered);
     EXPECT_NE(unsound.problem.find("cannot be handed over"), std::string::npos) << unsound.problem;
 }
+
+// A busy machine may keep the running application from its event loop for seconds (seen: a start
+// under load waited more than 3 s for its answer, which came all the same).
+TEST(InstanceClient, WaitsForARunningApplicationHeldUpForSeconds)
+{
+    Served served;
+    ASSERT_EQ(served.server.listen(served.socket), std::nullopt);
+    auto handing = std::async(std::launch::async, [&] { return InstanceClient::handOver(served.socket, { "pupnik://demo/happy" }); });
+    std::this_thread::sleep_for(4s);
+    EXPECT_TRUE(spinUntil([&] { return handing.wait_for(0s) == std::future_status::ready; }));
+    auto const outcome = handing.get();
+    EXPECT_TRUE(outcome.delivered) << outcome.problem;
+    EXPECT_TRUE(spinUntil([&] { return served.received.size() == 1; }));
+}
