@@ -364,9 +364,11 @@ TEST(PetOnTheDesktop, WalksInItsOwnWindowThatStaysOutOfTheWay)
         // window manager has set the states it has taken the window in, activation included.
         EXPECT_FALSE(panel->isActiveWindow());
     }
-    // The pet walks on its own timer.
-    double const startX = pet.roamer().x;
-    EXPECT_TRUE(processEventsUntil([&] { return pet.roamer().x != startX; }));
+    // The pet walks on its own timer, by a whole pixel at least: a first step of a fraction keeps the
+    // window where it was, and the window's own moves are what is looked at below.
+    auto const columnAt = [&](double x) { return screens.toTopLeft({ x, pet.roamer().groundY, pet.roamer().width, pet.roamer().height }).x(); };
+    int const startColumn = columnAt(pet.roamer().x);
+    EXPECT_TRUE(processEventsUntil([&] { return columnAt(pet.roamer().x) != startColumn; })) << "the pet stayed in column " << startColumn;
     if (x11) {
         // The window manager's word on each step is kept from Qt, whose idea of the place lags
         // until something of Qt's reads it: a press on the pet, for one, starts from where it stands.
@@ -383,7 +385,7 @@ TEST(PetOnTheDesktop, WalksInItsOwnWindowThatStaysOutOfTheWay)
         QRect const wanted = panel->frame();
         EXPECT_TRUE(processEventsUntil([&] { return panel->geometry() == wanted && serverPosition(*panel) == wanted.topLeft(); }))
             << "the pet is at " << wanted.x() << "," << wanted.y() << "; Qt has " << panel->geometry().x() << "," << panel->geometry().y();
-        EXPECT_NE(wanted.x(), screens.toTopLeft({ startX, pet.roamer().groundY, pet.roamer().width, pet.roamer().height }).x());
+        EXPECT_NE(wanted.x(), startColumn);
         pet.movementPaused = false;
     }
 
