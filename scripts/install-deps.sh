@@ -40,4 +40,5 @@ sudo=()
 # Waits for another apt (an unattended upgrade, a second install) instead of failing on its lock.
 wait_for_lock=(-o DPkg::Lock::Timeout=600)
 "${sudo[@]}" apt-get "${wait_for_lock[@]}" update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get "${wait_for_lock[@]}" install -y -qq --no-install-recommends "${missing[@]}"
+# Through env: sudo resets the environment, and a prompt would hang a run nobody watches.
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "${wait_for_lock[@]}" install -y -qq --no-install-recommends "${missing[@]}"
