@@ -51,7 +51,8 @@ done
 
 # 4. What Debian's checker makes of it: informational notes only, no error and no warning.
 if command -v lintian >/dev/null; then
-  lintian --no-cfg "$deb" >"$work/lintian.log" 2>&1
+  # Its temporary files go into the scratch folder: it leaves some behind.
+  TMPDIR=$work lintian --no-cfg "$deb" >"$work/lintian.log" 2>&1
   expect_never 0 "no lintian error or warning" grep -E '^[EW]: ' "$work/lintian.log"
 else
   echo "lintian is not installed: the package is not checked with it"
