@@ -2,6 +2,7 @@
 
 #include "PawletKit/Date.hpp"
 #include "PawletKit/FileDescriptor.hpp"
+#include "PawletKit/LogLine.hpp"
 #include "PawletKit/RegularFile.hpp"
 
 #include <fcntl.h>
@@ -32,7 +33,8 @@ void AgentLog::append(std::string_view message) const noexcept
         line += " [";
         line += std::to_string(getpid());
         line += "] ";
-        line += message;
+        // Tool names, commands and event names come from outside: each stays on its one line.
+        line += LogLine::escaped(message);
         line += '\n';
         // One write call, never retried: a second write could land between another process's lines.
         [[maybe_unused]] auto written = ::write(file.get(), line.data(), line.size());

@@ -27,7 +27,8 @@ struct AgentLog {
     {
     }
 
-    // "<ISO 8601 time> [<pid>] <message>\n". Never fails visibly: a line that cannot be written is dropped.
+    // "<ISO 8601 time> [<pid>] <message>\n", the message escaped as the application's log escapes it
+    // (PawletKit::LogLine). Never fails visibly: a line that cannot be written is dropped.
     void append(std::string_view message) const noexcept;
 };
 

@@ -88,37 +88,6 @@ std::optional<time_t> wholeSeconds(double epochSeconds)
     return static_cast<time_t>(std::floor(epochSeconds));
 }
 
-// How much of a replaced file's head, and of the bytes before where reading stopped, must match for
-// the new file to count as the old one continued.
-constexpr uint64_t fingerprintWindow = 64 * 1024;
-
-uint64_t hashBytes(std::string_view bytes)
-{
-    uint64_t hash = 14695981039346656037ull;
-    for (unsigned char c : bytes) {
-        hash ^= c;
-        hash *= 1099511628211ull;
-    }
-    return hash;
-}
-
-// Exactly `length` bytes at `at`, or nothing.
-std::optional<std::string> readAt(int fd, uint64_t at, size_t length)
-{
-    std::string buffer(length, '\0');
-    size_t got = 0;
-    while (got < length) {
-        ssize_t n = ::pread(fd, buffer.data() + got, length - got, static_cast<off_t>(at + got));
-        if (n > 0)
-            got += static_cast<size_t>(n);
-        else if (n < 0 && errno == EINTR)
-            continue;
-        else
-            return std::nullopt;
-    }
-    return buffer;
-}
-
 std::optional<CodexRolloutTailer::CalendarDay> dayOf(std::tm const& parts)
 {
     return CodexRolloutTailer::CalendarDay { parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday };
@@ -274,24 +243,6 @@ bool CodexRolloutTailer::track(std::string const& path, uint64_t offset, double 
     struct stat info { };
     if (!fd.isValid() || ::fstat(fd.get(), &info) != 0)
         return false;
-    adopt(path, std::move(fd), info, offset, lastGrowth);
-    return true;
-}
-
-bool CodexRolloutTailer::trackReplacement(std::string const& path, std::optional<Fingerprint> const& previous, double lastGrowth)
-{
-    FileDescriptor fd = openForReading(path);
-    struct stat info { };
-    if (!fd.isValid() || ::fstat(fd.get(), &info) != 0)
-        return false;
-    uint64_t const size = fileSize(info);
-    bool const continues = previous && previous->offset <= size && fingerprint(fd.get(), previous->offset) == previous;
-    adopt(path, std::move(fd), info, continues ? previous->offset : newFileOffset(size), lastGrowth);
-    return true;
-}
-
-void CodexRolloutTailer::adopt(std::string const& path, FileDescriptor fd, struct stat const& info, uint64_t offset, double lastGrowth)
-{
     TrackedFile file;
     file.path = path;
     file.sid = sessionId(std::filesystem::path(path).filename().string());
@@ -299,26 +250,13 @@ void CodexRolloutTailer::adopt(std::string const& path, FileDescriptor fd, struc
     file.offset = offset;
     file.lastGrowth = lastGrowth;
     file.identity = FileIdentity { info.st_dev, info.st_ino };
-    m_dormant.erase(path);
     m_files.insert_or_assign(path, std::move(file));
+    return true;
 }
 
 uint64_t CodexRolloutTailer::newFileOffset(uint64_t size) const
 {
     return size <= static_cast<uint64_t>(std::max<int64_t>(m_config.newFileReplayCap, 0)) ? 0 : size;
-}
-
-std::optional<CodexRolloutTailer::Fingerprint> CodexRolloutTailer::fingerprint(int fd, uint64_t offset)
-{
-    // With nothing read there is nothing to continue.
-    if (offset == 0)
-        return std::nullopt;
-    size_t const length = static_cast<size_t>(std::min(offset, fingerprintWindow));
-    auto head = readAt(fd, 0, length);
-    auto tail = readAt(fd, offset - length, length);
-    if (!head || !tail)
-        return std::nullopt;
-    return Fingerprint { offset, hashBytes(*head), hashBytes(*tail) };
 }
 
 void CodexRolloutTailer::start(std::optional<Date> now)
@@ -337,7 +275,7 @@ void CodexRolloutTailer::start(std::optional<Date> now)
         double const mtime = modificationTime(*info);
         double const age = t - mtime;
         if (m_config.recentWindow < age) {
-            m_dormant[path] = DormantFile { size, FileIdentity { info->st_dev, info->st_ino }, std::nullopt };
+            m_dormant[path] = size;
             continue;
         }
         if (!track(path, size, std::min(t, mtime)))
@@ -404,42 +342,40 @@ void CodexRolloutTailer::checkDormant(double now)
 {
     for (auto it = m_dormant.begin(); it != m_dormant.end();) {
         std::string const path = it->first;
-        DormantFile const saved = it->second;
+        uint64_t const saved = it->second;
         struct stat info { };
         if (::stat(path.c_str(), &info) != 0) {
             it = m_dormant.erase(it);
             continue;
         }
         uint64_t const size = fileSize(info);
-        if (size == saved.size) {
+        if (size == saved) {
             ++it;
             continue;
         }
         it = m_dormant.erase(it);
-        if (!S_ISREG(info.st_mode))
-            continue;
-        // Another file now stands at the path (rewritten by an editor, a sync tool, a restore).
-        if (saved.identity && !(*saved.identity == FileIdentity { info.st_dev, info.st_ino }))
-            trackReplacement(path, saved.fingerprint, now);
-        else
-            track(path, std::min(size, saved.size), now);
+        // Whether it grew or another file now stands at the path (rewritten by an editor, a sync tool,
+        // a restore), what lay before `saved` was counted already.
+        if (S_ISREG(info.st_mode))
+            track(path, std::min(size, saved), now);
     }
 }
 
-bool CodexRolloutTailer::followReplacement(TrackedFile& file, double now)
+bool CodexRolloutTailer::followReplacement(TrackedFile& file)
 {
     auto info = regularFileStatus(file.path);
     if (!info || FileIdentity { info->st_dev, info->st_ino } == file.identity)
         return true;
-    // The old file is still open: what was read of it is compared with the new one's start.
-    auto const previous = fingerprint(file.fd.get(), file.offset);
-    bool const skippingLongLine = file.skippingLongLine;
-    std::string const path = file.path;
-    if (!trackReplacement(path, previous, now))
+    FileDescriptor fd = openForReading(file.path);
+    struct stat opened { };
+    if (!fd.isValid() || ::fstat(fd.get(), &opened) != 0)
         return false;
-    TrackedFile& replacement = m_files.at(path);
-    if (previous && replacement.offset == previous->offset)
-        replacement.skippingLongLine = skippingLongLine;
+    // A transcript belongs to one session and its writer only appends, so the file that replaced it
+    // holds what was read already: reading goes on where it stood, or at the new end when shorter.
+    // Its content is not compared: records before that point never count twice, none after it is lost.
+    file.fd = std::move(fd);
+    file.identity = FileIdentity { opened.st_dev, opened.st_ino };
+    file.offset = std::min(file.offset, fileSize(opened));
     return true;
 }
 
@@ -450,11 +386,10 @@ std::vector<SpoolEvent> CodexRolloutTailer::readNewLines(std::string const& path
         return {};
     // A path renamed over or recreated by its writer names a new file; the open descriptor would keep
     // following the old one at an offset that means nothing in the new file.
-    if (!followReplacement(found->second, now)) {
-        m_files.erase(path);
+    if (!followReplacement(found->second)) {
+        m_files.erase(found);
         return {};
     }
-    found = m_files.find(path);
     TrackedFile& file = found->second;
 
     struct stat info { };
@@ -542,7 +477,7 @@ void CodexRolloutTailer::closeIdleFiles(double now)
     for (auto it = m_files.begin(); it != m_files.end();) {
         TrackedFile const& file = it->second;
         if (m_config.idleForget < now - file.lastGrowth) {
-            m_dormant[it->first] = DormantFile { file.offset, file.identity, fingerprint(file.fd.get(), file.offset) };
+            m_dormant[it->first] = file.offset;
             it = m_files.erase(it);
         } else {
             ++it;

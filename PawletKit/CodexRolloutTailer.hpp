@@ -99,20 +99,6 @@ private:
         bool replayingStartTail { false };
         FileIdentity identity;
     };
-    // What a file held before a position, in a bounded form: the head and the last bytes before it.
-    // A file that replaces another continues it when it holds the same bytes there.
-    struct Fingerprint {
-        uint64_t offset { 0 };
-        uint64_t head { 0 };
-        uint64_t tail { 0 };
-        bool operator==(Fingerprint const&) const = default;
-    };
-    struct DormantFile {
-        uint64_t size { 0 };
-        std::optional<FileIdentity> identity;
-        std::optional<Fingerprint> fingerprint;
-    };
-
     std::vector<SpoolEvent> runPass(double now);
     void discoverNewFiles(double now);
     void checkDormant(double now);
@@ -120,12 +106,9 @@ private:
     void closeIdleFiles(double now);
     std::vector<std::string> allRolloutFiles() const;
     bool track(std::string const& path, uint64_t offset, double lastGrowth);
-    // Tracks the file now at a path that held another one, read up to `previous`.
-    bool trackReplacement(std::string const& path, std::optional<Fingerprint> const& previous, double lastGrowth);
-    void adopt(std::string const& path, FileDescriptor fd, struct stat const& info, uint64_t offset, double lastGrowth);
-    bool followReplacement(TrackedFile& file, double now);
+    // Moves a tracked file on to the file that now stands at its path; false when it cannot be opened.
+    bool followReplacement(TrackedFile& file);
     uint64_t newFileOffset(uint64_t size) const;
-    static std::optional<Fingerprint> fingerprint(int fd, uint64_t offset);
 
     std::filesystem::path m_baseDir;
     Config m_config;
@@ -138,7 +121,7 @@ private:
     bool m_started { false };
     std::optional<double> m_lastPollAt;
     std::map<std::string, TrackedFile> m_files;
-    std::map<std::string, DormantFile> m_dormant;
+    std::map<std::string, uint64_t> m_dormant;
 };
 
 }

@@ -18,10 +18,9 @@ void URLCommandHandler::handle(std::vector<PupnikCore::URL> const& urls) const
     using Kind = PupnikCore::URLCommand::Kind;
     for (auto const& url : urls) {
         auto const command = PupnikCore::URLCommand::from(url);
-        if (!command) {
-            Platform::Log::line("url: refused " + url.absoluteString() + ": it names no command");
+        // Fewer than two command words: nothing to do, and nothing worth a line.
+        if (!command)
             continue;
-        }
         switch (command->kind) {
         case Kind::demo:
             m_demo.play(*command->clip, std::nullopt);

@@ -11,7 +11,7 @@ class DemoPlayer;
 
 // Runs the commands of the application's own URLs, in order: the demo ones through the demo player,
 // the debug ones through the debug reports. Unknown commands are logged and change nothing; a URL of
-// fewer than two words is ignored.
+// fewer than two words is ignored without a line.
 class URLCommandHandler final {
 public:
     URLCommandHandler(DemoPlayer& demo, DebugReports& debugReports);

@@ -366,8 +366,9 @@ TEST_F(Follower, MidnightMovesDiscoveryToTheNewDayFolder)
 }
 
 // Editors, sync tools and restores write a transcript anew and rename it over the old one: the same
-// path names a new file. When it begins with what was read, reading goes on where it stopped;
-// anything else is a newly found file, replayed only when small.
+// path names a new file. A transcript is one session's and its writer only appends, so the new file
+// is read on from where reading stood, or from its end when it is shorter, whatever it holds: no
+// record counts twice and none written after that point is lost.
 TEST_F(Follower, AFileRenamedOverTheTranscriptIsReadOnlyPastWhatWasRead)
 {
     std::string const records = line(1) + line(2) + line(3) + line(4) + line(5);
@@ -381,10 +382,9 @@ TEST_F(Follower, AFileRenamedOverTheTranscriptIsReadOnlyPastWhatWasRead)
     } const cases[] = {
         { "the same records", records, {} },
         { "one record appended", records + line(6), { 6 } },
-        { "other records, small", line(10) + line(11), { 10, 11 } },
-        { "the first record changed", line(9) + line(2) + line(3) + line(4) + line(5) + line(6), { 9, 2, 3, 4, 5, 6 } },
-        { "shorter than what was read", line(1) + line(2), { 1, 2 } },
-        { "other records, large", large, {} },
+        { "the first record changed, one appended", line(9) + line(2) + line(3) + line(4) + line(5) + line(6), { 6 } },
+        { "other records, shorter than what was read", line(10) + line(11), {} },
+        { "shorter than what was read", line(1) + line(2), {} },
     };
     for (bool const resting : { false, true }) {
         for (auto const& c : cases) {
@@ -416,6 +416,72 @@ TEST_F(Follower, AFileRenamedOverTheTranscriptIsReadOnlyPastWhatWasRead)
             appendFile(path, line(20));
             EXPECT_EQ(markers(poll(tailer, t + 2)), (std::vector<int> { 20 }));
         }
+    }
+}
+
+// The same, counted in events over a transcript's life: whether it was resting since before the
+// follower started, rewritten with a record edited, or larger than a newly found file's replay.
+TEST_F(Follower, ATranscriptReplacedByRenameCountsEachRecordOnce)
+{
+    auto records = [](int first, int last) {
+        std::string bytes;
+        for (int i = first; i <= last; ++i)
+            bytes += line(i, 100);
+        return bytes;
+    };
+    // Record 105 (or 1005) rewritten as 905 (or 9005): same length, other content.
+    auto edited = [](std::string bytes, int from, int to) {
+        std::string const old = line(from, 100), replacement = line(to, 100);
+        bytes.replace(bytes.find(old), old.size(), replacement);
+        return bytes;
+    };
+    std::string const five = records(1, 5), twenty = records(101, 120), large = records(1000, 1000 + 2600);
+    ASSERT_GT(large.size(), 256u * 1024);
+    enum class How { rename,
+        append };
+    struct Step {
+        How how;
+        std::string content;
+        size_t events;
+    };
+    struct Case {
+        char const* name;
+        double writtenBeforeStart;
+        std::string initial;
+        size_t eventsAtStart;
+        std::vector<Step> steps;
+    };
+    Case const cases[] {
+        { "last written 7 h before start, renamed over with one record more", 7 * 3600, five, 0,
+            { { How::rename, five + line(6, 100), 1 }, { How::append, five + line(6, 100) + line(7, 100), 1 } } },
+        { "last written 3 h before start, renamed over with one record more", 3 * 3600, five, 0,
+            { { How::rename, five + line(6, 100), 1 }, { How::append, five + line(6, 100) + line(7, 100), 1 } } },
+        { "20 records, renamed over with one edited, then one appended", 60, twenty, 20,
+            { { How::rename, edited(twenty, 105, 905), 0 }, { How::append, edited(twenty, 105, 905) + line(121, 100), 1 } } },
+        { "over 256 KiB, one record edited, then the edit undone and one more", 3600, large, 0,
+            { { How::rename, edited(large, 1005, 9005), 0 }, { How::rename, large + line(7000, 100), 1 } } },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::TemporaryDirectory folder;
+        fs::path const day = folder.path() / "2026" / "03" / "07";
+        fs::path const path = day / "rollout-a.jsonl";
+        writeBeforeStart(path, c.initial, noon - c.writtenBeforeStart);
+        CodexRolloutTailer tailer(folder.path(), {}, CodexRolloutTailer::fixedOffsetCalendar(0), [] { return Date::fromSeconds(noon); });
+        tailer.start(Date::fromSeconds(noon));
+        EXPECT_EQ(poll(tailer, noon).size(), c.eventsAtStart);
+        double t = noon;
+        for (auto const& step : c.steps) {
+            t += 1;
+            if (step.how == How::rename) {
+                writeFile(day / ".rollout-a.tmp", step.content);
+                fs::rename(day / ".rollout-a.tmp", path);
+            } else {
+                appendFile(path, step.content.substr(TestSupport::readFile(path).size()));
+            }
+            EXPECT_EQ(poll(tailer, t).size(), step.events) << "after step " << (&step - c.steps.data());
+        }
+        EXPECT_EQ(tailer.droppedLines(), 0);
     }
 }
 

@@ -46,6 +46,8 @@ TEST(Log, AValueFromOutsideStaysOnItsLine)
         { "x\xc2\x9b"
           "31m — Пупник \\n",
             "[Pupnik] x\\u{9B}31m — Пупник \\n\n" },
+        // Bytes that are not UTF-8, as a file name may hold them.
+        { "sprites: /tmp/\xff\xfe.png", "[Pupnik] sprites: /tmp/\\x{FF}\\x{FE}.png\n" },
         { "", "[Pupnik] \n" },
     };
     for (auto const& c : cases) {
