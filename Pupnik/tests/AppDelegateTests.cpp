@@ -3,6 +3,7 @@
 #include "PawletKit/tests/TestSupport.hpp"
 #include "Pupnik/AppDelegate.hpp"
 #include "Pupnik/OnboardingView.hpp"
+#include "Pupnik/PetWindow/PetPanel.hpp"
 #include "Pupnik/ScriptedAlertPresenter.hpp"
 #include "app-core/ApprovalClickGuard.hpp"
 #include "app-core/Localized.hpp"
@@ -108,7 +109,9 @@ public:
         desktop.scheduler = std::move(ownedScheduler);
         desktop.screens = std::make_unique<Platform::FakeScreens>(
             std::vector<Platform::Screens::Screen> { { { 0, 0, 1280, 800 }, { 0, 40, 1280, 760 } } });
-        desktop.makePanel = [this] {
+        desktop.makePanel = [this]() -> std::unique_ptr<PetSurface> {
+            if (realPetWindow)
+                return std::make_unique<PetPanel>();
             auto owned = std::make_unique<RecordingSurface>();
             surface = owned.get();
             return owned;
@@ -177,6 +180,8 @@ public:
     Platform::ManualClock* clock = nullptr;
     Platform::ManualScheduler* scheduler = nullptr;
     RecordingSurface* surface = nullptr;
+    // Set before launch: the pet is the real window, whose view reads the mouse; surface stays null.
+    bool realPetWindow = false;
     // Answers every alert with its first button.
     ScriptedAlertPresenter* alerts = nullptr;
     // A desktop without windows until a test adds some.
@@ -361,6 +366,48 @@ TEST(AppDelegateClicks, PendingRequestWinsOverWaitingSessionsExceptInDemo)
     }
 }
 
+// Clicks on the pet as the user makes them: a press and a release delivered to the pet's view, which
+// tells a click from a drag before the delegate picks the road.
+TEST(AppDelegateClicks, APressAndReleaseOnThePetOpenThePopoverOnlyForALeftClickWhileARequestWaits)
+{
+    struct Case {
+        char const* name;
+        bool request;
+        Qt::MouseButton button;
+        bool popover;
+        bool menu;
+    };
+    for (auto const& c : {
+             Case { "left click, request waiting", true, Qt::LeftButton, true, false },
+             Case { "left click, nothing pending", false, Qt::LeftButton, false, true },
+             Case { "right click, request waiting", true, Qt::RightButton, false, true },
+         }) {
+        SCOPED_TRACE(c.name);
+        Launch launch({}, {}, [](Launch& launch) { launch.realPetWindow = true; });
+        auto& delegate = *launch.delegate;
+        if (c.request)
+            launch.postRequest("asking");
+        launch.tick();
+        ASSERT_EQ(delegate.pendingApprovals().size(), c.request ? 1u : 0u);
+
+        PetView* view = delegate.pet()->view();
+        ASSERT_NE(view, nullptr);
+        QPointF const local(view->width() / 2.0, view->height() / 2.0);
+        QPointF const global = view->mapToGlobal(local);
+        for (auto [type, held, milliseconds] : { std::tuple { QEvent::MouseButtonPress, Qt::MouseButtons(c.button), 10'000ULL },
+                 std::tuple { QEvent::MouseButtonRelease, Qt::MouseButtons(Qt::NoButton), 10'120ULL } }) {
+            QMouseEvent event(type, local, local, global, c.button, held, Qt::NoModifier);
+            event.setTimestamp(milliseconds);
+            QCoreApplication::sendEvent(view, &event);
+        }
+
+        EXPECT_EQ(delegate.approvalPopover().isShown(), c.popover);
+        EXPECT_EQ(delegate.approvalPopoverWindow().isVisible(), c.popover);
+        EXPECT_EQ(delegate.menuBar()->menu()->isVisible(), c.menu);
+        delegate.menuBar()->menu()->hide();
+    }
+}
+
 // The session's process owns a window: a click brings it forward, the popover's terminal button
 // too, and the menu names its application while an agent waits.
 TEST(AppDelegateClicks, AWaitingSessionsWindowIsBroughtForwardAndNamed)
@@ -462,6 +509,33 @@ TEST(AppDelegateApprovals, PetStandsStillWhileThePopoverIsShownAndAWithdrawnRequ
     EXPECT_FALSE(delegate.approvalPopover().isShown());
     launch.tick();
     EXPECT_FALSE(delegate.pet()->movementPaused);
+}
+
+// The language is changed from the menu while a request waits in the open popover: its buttons
+// read in the new language at once, not only when the next request is shown.
+TEST(AppDelegateApprovals, ALanguageChangeRelabelsTheOpenPopoversButtons)
+{
+    Launch launch(PawletKit::Environment { { "LANGUAGE", "en" }, { "LANG", "en_US.UTF-8" } });
+    auto& delegate = *launch.delegate;
+    launch.postRequest("asking");
+    launch.tick();
+    ASSERT_EQ(delegate.handlePetClick(click()), AppDelegate::ClickRoad::approvalPopover);
+    auto& window = delegate.approvalPopoverWindow();
+    ASSERT_TRUE(window.isVisible());
+    auto labels = [&] {
+        return std::vector<std::string> { window.denyButton()->text().toStdString(), window.terminalButton()->text().toStdString(),
+            window.allowButton()->text().toStdString() };
+    };
+    auto const english = labels();
+
+    delegate.setLanguage(PupnikCore::Language::de);
+    auto const german = labels();
+    EXPECT_TRUE(window.isVisible());
+    delegate.setLanguage(std::nullopt);
+    auto const englishAgain = labels();
+
+    EXPECT_EQ(german, (std::vector<std::string> { "Ablehnen", "Terminal öffnen", "Erlauben" }));
+    EXPECT_EQ(englishAgain, english);
 }
 
 TEST(AppDelegateApprovals, TerminalButtonClosesThePopoverAtOnce)
@@ -1150,6 +1224,28 @@ TEST(AppDelegateURLCommands, ADemoClipReachesThePublisherAndTheTrayBadge)
         launch->cloudQueue->advance(PupnikCore::PublishThrottle::minInterval);
         EXPECT_EQ(lastPublished(*launch), c.published);
     }
+}
+
+// The demo owns the pet; what companion displays and the tray badge show goes on following the
+// agents, so a request that comes up while the demo plays is still seen there.
+TEST(AppDelegateStates, LiveStatesDuringADemoStillReachThePublisherAndTheTrayBadge)
+{
+    auto const launch = publishingLaunch({}, { { "pet.discreet", false } });
+    auto& delegate = *launch->delegate;
+    delegate.demo(Clip::run);
+    launch->cloudQueue->advance(PupnikCore::PublishThrottle::minInterval);
+    ASSERT_EQ(lastPublished(*launch), "run/normal");
+    ASSERT_EQ(delegate.menuBar()->badgeShown(), false);
+
+    // An agent starts waiting: the driver's next state is a live one of a waiting pet.
+    launch->appendEvent("Notification", "session-a", "permission_prompt");
+    launch->tick();
+    ASSERT_EQ(delegate.demoClip(), Clip::run);
+    ASSERT_EQ(delegate.lastState().mood, Mood::poop);
+    EXPECT_EQ(delegate.pet()->choice().clip, Clip::run);
+    EXPECT_EQ(delegate.menuBar()->badgeShown(), true);
+    launch->cloudQueue->advance(PupnikCore::PublishThrottle::minInterval);
+    EXPECT_EQ(lastPublished(*launch), std::string(PawletKit::rawValue(delegate.lastState().gait)) + "/poop");
 }
 
 TEST(AppDelegateDebug, TheCloudReportTellsTheSyncSettingAndWhatThePublisherDid)

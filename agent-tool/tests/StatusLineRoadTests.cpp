@@ -149,6 +149,27 @@ TEST_F(StatusLine, RefusesToForwardToItself)
     }
 }
 
+// The user's line runs the tool again among words of its own, so it is forwarded; the tool it
+// starts must see that it runs inside a forwarded line and not start the line once more, or each
+// status line would nest until the time limit cut it off. Should it nest all the same, the line
+// itself stops after a few levels, so a failure here leaves no chain of tools behind.
+TEST_F(StatusLine, ALineThatRunsTheToolAgainIsForwardedOnlyOnce)
+{
+    std::string const command = "echo done; level=${STATUS_LINE_LEVEL:-0}; if [ \"$level\" -lt 3 ]; then STATUS_LINE_LEVEL=$((level + 1)) "
+        + std::string(PUPNIK_AGENT_PATH) + " statusline; fi";
+    configure(command);
+    // Room for a loaded machine to run the inner tool.
+    auto outcome = run({ { "PUPNIK_FORWARD_TIMEOUT_MS", "10000" } });
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.standardOutput, "done\n");
+    auto const events = SupportFiles::events(support());
+    EXPECT_EQ(events.size(), 2u) << "the outer and the inner tool record the input once each";
+    for (auto const& event : events)
+        EXPECT_EQ(event["ev"], "statusline");
+    EXPECT_EQ(SupportFiles::logMessages(support()),
+        std::vector<std::string> { "refusing to forward again from inside a forwarded status line: " + command.substr(0, 120) });
+}
+
 TEST_F(StatusLine, HangingCommandAndItsChildrenAreStopped)
 {
     // The shell ignores SIGTERM and starts a grandchild that does too; both must be gone.
