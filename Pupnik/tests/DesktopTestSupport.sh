@@ -113,6 +113,13 @@ shown_text() {
 milliseconds() { echo $(($(date +%s%N) / 1000000)); }
 alive() { kill -0 "$1" 2>/dev/null; }
 dead() { ! kill -0 "$1" 2>/dev/null; }
+# forget PID: a process of the script's that has been waited for; its number may be another's now, so
+# the cleanup no longer signals it.
+forget() {
+  local pid kept=()
+  for pid in "${pids[@]}"; do [[ $pid == "$1" ]] || kept+=("$pid"); done
+  pids=("${kept[@]}")
+}
 # quit_cleanly PID [SECONDS]: SIGTERM to a Pupnik this script started; it must end within the time
 # (20 s) with status 0. A crash on the way out is a failure too, which nothing else would notice.
 quit_cleanly() {
@@ -120,6 +127,7 @@ quit_cleanly() {
   expect "${2:-20}" "Pupnik ends on SIGTERM" dead "$1" || return 1
   local status=0
   wait "$1" 2>/dev/null || status=$?
+  forget "$1"
   expect --seen 'echo "status $status$( ((status > 128)) && echo " (signal $((status - 128)))")"' 0 \
     "Pupnik's status 0 after SIGTERM" test "$status" -eq 0
 }

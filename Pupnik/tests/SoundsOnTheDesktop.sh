@@ -3,6 +3,7 @@
 # PulseAudio server with a null sink whose monitor is recorded. Permission requests from the real
 # agent tool change the mood in a burst and every woof the log calls played is heard whole; with the
 # sink muted the status report says so and the menu's sample is skipped, and once unmuted it sounds
+# whole. Killed and started again, the server has the woof back by itself and the next cues play
 # whole. Without a server the sample fails, one line says why, and the pet carries on.
 # Usage: SoundsOnTheDesktop.sh <Pupnik> <pupnik-agent>
 set -uo pipefail
@@ -23,21 +24,32 @@ mkdir -p "$sound"
 export PULSE_SERVER=unix:$sound/native PULSE_RUNTIME_PATH=$sound PULSE_STATE_PATH=$sound
 export PULSE_CLIENTCONFIG=$sound/client.conf
 printf 'autospawn = no\n' >"$PULSE_CLIENTCONFIG"
-pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
-  -L "module-null-sink sink_name=pupnik_test rate=44100 channels=1 norewinds=1" \
-  -L "module-native-protocol-unix socket=$sound/native auth-anonymous=1" 2>"$work/pulseaudio.log" &
-pids+=($!)
 server_up() { pactl info >/dev/null 2>&1; }
-expect --seen 'pactl info 2>&1 | tail -n 1' 20 "a private sound server at $PULSE_SERVER" server_up || finish
-pactl set-default-sink pupnik_test
+start_server() {
+  pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
+    -L "module-null-sink sink_name=pupnik_test rate=44100 channels=1 norewinds=1" \
+    -L "module-native-protocol-unix socket=$sound/native auth-anonymous=1" 2>>"$work/pulseaudio.log" &
+  server_pid=$!
+  pids+=("$server_pid")
+  expect --seen 'pactl info 2>&1 | tail -n 1' 20 "a private sound server at $PULSE_SERVER" server_up || return 1
+  pactl set-default-sink pupnik_test
+}
+start_server || finish
 
-# Everything the sink plays, as 16-bit mono samples.
+# Everything the sink plays, as 16-bit mono samples; a recorder started again adds to it.
 recording=$work/recording.raw
-parec -d pupnik_test.monitor --raw --format=s16le --rate=44100 --channels=1 >"$recording" 2>"$work/parec.log" &
-pids+=($!)
-recording_runs() { [[ -s $recording ]]; }
-# Silence still flows through the monitor; a recording that grows shows that parec is attached.
-expect --seen 'ls -l "$recording"' 20 "parec records the sink" recording_runs
+: >"$recording"
+start_recording() {
+  local from
+  from=$(stat -c %s "$recording")
+  parec -d pupnik_test.monitor --raw --format=s16le --rate=44100 --channels=1 >>"$recording" 2>>"$work/parec.log" &
+  parec_pid=$!
+  pids+=("$parec_pid")
+  # Silence still flows through the monitor; a recording that grows shows that parec is attached.
+  expect --seen 'ls -l "$recording"' 20 "parec records the sink" grown_past "$from"
+}
+grown_past() { (($(stat -c %s "$recording") > $1)); }
+start_recording
 # Samples louder than -24 dBFS in 16-bit samples on standard input.
 count_loud() { od -An -v -td2 -w2 | awk '$1 > 2000 || $1 < -2000 { n++ } END { print n + 0 }'; }
 loud_samples() { tail -c +$(($1 + 1)) "$recording" | count_loud; }
@@ -176,7 +188,57 @@ expect --seen 'echo "$(recorded) bytes recorded"' 30 "the recording reaches 4 s 
 sample=$(sounds_after "$start" | tail -n 1)
 expect --seen 'echo "${sample:-nothing}, the woof $woof_sound"' 0 "the sample heard whole" whole "${sample:-0/0}"
 
-# 4. Without a sound server the sample fails, the reason is said once, and the pet carries on.
+# 4. The sound server is killed and started again while Pupnik runs. The woof is sent to the new
+# server by itself, before any cue asks for it; then every cue plays and is heard whole, the first
+# included, and nothing fails.
+# cue_woofs N: N mood changes that cue a woof, a second and a half apart, each from a mood that cues.
+cue_woofs() {
+  local before n
+  for ((n = 0; n < $1; n++)); do
+    hook UserPromptSubmit '{"session_id":"sound-1","cwd":"/tmp","hook_event_name":"UserPromptSubmit","prompt":"go on"}'
+    sleep 1.5
+    before=$(cues)
+    ask_permission
+    wait_for 15 more_cues_than "$before" || echo "no cue for permission request $((n + 1))"
+  done
+}
+# heard_whole N START_BYTES: the last N cues were played and N sounds heard whole since START_BYTES.
+heard_whole() {
+  local n played cut=0
+  played=$(cue_lines | tail -n "$1" | grep -c 'played(woof)')
+  mapfile -t heard < <(sounds_after "$2")
+  for n in "${heard[@]}"; do whole "$n" || cut=$((cut + 1)); done
+  echo "cues: $(cue_lines | tail -n "$1" | sed 's/.*→ poop //' | tr '\n' ' '); heard: ${heard[*]}"
+  ((played == $1 && ${#heard[@]} == $1 && cut == 0))
+}
+caught_up_now() { caught_up "$start" "$start_ms" "$1"; }
+start=$(recorded)
+start_ms=$(milliseconds)
+cue_woofs 2
+expect 30 "the recording reaches 4 s past the cues before the restart" caught_up_now $(($(milliseconds) + 4000))
+expect 0 "both cues before the restart played and heard whole" heard_whole 2 "$start"
+
+kill -KILL "$server_pid"
+expect 10 "the sound server ends on SIGKILL" dead "$server_pid"
+wait "$server_pid" 2>/dev/null
+forget "$server_pid"
+# The recorder goes with its server.
+expect 10 "parec ends with the server" dead "$parec_pid"
+wait "$parec_pid" 2>/dev/null
+forget "$parec_pid"
+start_server
+start_recording
+woof_cached() { pactl list samples short | grep -E "pupnik-$pupnik_pid-[0-9]+-woof\.wav"; }
+expect --seen 'pactl list samples short' 20 "the woof back in the new server's cache before any cue" woof_cached
+start=$(recorded)
+start_ms=$(milliseconds)
+cue_woofs 3
+expect 30 "the recording reaches 4 s past the cues after the restart" caught_up_now $(($(milliseconds) + 4000))
+expect 0 "all three cues after the restart played and heard whole" heard_whole 3 "$start"
+failed_cues() { grep -E 'sound: .*(could not be played|failed\()' "$work/pupnik.log"; }
+expect_never --seen failed_cues 0 "no cue failed around the restart" failed_cues
+
+# 5. Without a sound server the sample fails, the reason is said once, and the pet carries on.
 quit_cleanly "$pupnik_pid"
 PULSE_SERVER=unix:$work/no-server "$pupnik" 2>"$work/pupnik.log" &
 pupnik_pid=$!

@@ -2,8 +2,10 @@
 
 #include "platform/Log.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <list>
 #include <map>
 #include <pulse/pulseaudio.h>
@@ -17,6 +19,17 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 Clock::duration seconds(double value) { return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(value)); }
+
+std::string secondsText(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+// However short the retry time, a server is not looked for by itself more often than this, so that
+// a retry time of 0 (every caller tries) never keeps the loop spinning.
+constexpr double leastRetrySeconds = 0.1;
 
 // The main loop's own lock, so that a condition variable can wait on it with a deadline.
 struct LoopLock {
@@ -83,7 +96,10 @@ struct PulseSoundServer::State {
     // Everything below is guarded by the main loop's lock.
     pa_context* context { nullptr };
     std::optional<Clock::time_point> lastAttempt;
+    // Armed while the server is missing or lost.
+    pa_time_event* lookAgain { nullptr };
     bool problemLogged { false };
+    bool silenceLogged { false };
     std::map<SoundId, std::unique_ptr<Sound>> sounds;
     std::list<Call> calls;
     std::optional<bool> muted;
@@ -110,8 +126,10 @@ struct PulseSoundServer::State {
         if (context && !lost())
             return;
         auto const now = Clock::now();
-        if (lastAttempt && now - *lastAttempt < seconds(timing.retrySeconds))
+        if (lastAttempt && now - *lastAttempt < seconds(timing.retrySeconds)) {
+            lookAgainLater();
             return;
+        }
         lastAttempt = now;
         stalled = false;
         if (context)
@@ -123,11 +141,37 @@ struct PulseSoundServer::State {
         pa_proplist_free(properties);
         if (!context) {
             logProblem("could not be asked for");
+            lookAgainLater();
             return;
         }
         pa_context_set_state_callback(context, &State::onContextState, this);
-        if (pa_context_connect(context, address ? address->c_str() : nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+        if (pa_context_connect(context, address ? address->c_str() : nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
             logProblem(reason());
+            lookAgainLater();
+        }
+    }
+
+    // A missing or lost server is looked for by itself too, not only when a sound is asked for: one
+    // that comes back then has the sounds in its cache before the next cue.
+    void lookAgainLater()
+    {
+        if (lookAgain)
+            return;
+        double wait = leastRetrySeconds;
+        if (lastAttempt)
+            wait = std::max(wait, timing.retrySeconds - std::chrono::duration<double>(Clock::now() - *lastAttempt).count());
+        timeval when {};
+        pa_timeval_add(pa_gettimeofday(&when), pa_usec_t(wait * PA_USEC_PER_SEC));
+        auto* api = pa_threaded_mainloop_get_api(loop);
+        lookAgain = api->time_new(api, &when, &State::onLookAgain, this);
+    }
+
+    static void onLookAgain(pa_mainloop_api* api, pa_time_event* event, timeval const*, void* data)
+    {
+        auto& state = *static_cast<State*>(data);
+        api->time_free(event);
+        state.lookAgain = nullptr;
+        state.connect();
     }
 
     void logProblem(std::string const& why)
@@ -154,18 +198,36 @@ struct PulseSoundServer::State {
         case PA_CONTEXT_FAILED:
         case PA_CONTEXT_TERMINATED:
             state.logProblem(state.reason());
-            state.muted.reset();
-            state.muteAsked = state.muteAskAgain = false;
-            for (auto& call : state.calls)
-                call.request->answered = true;
-            state.calls.clear();
-            for (auto& [id, sound] : state.sounds)
-                state.failWaiting(*sound);
-            state.answered.notify_all();
+            state.forgetConnection();
+            state.lookAgainLater();
             break;
         default:
             break;
         }
+    }
+
+    // What belonged to the connection that ended: a server met again has none of our samples, and
+    // the numbers of its sink inputs are other clients' even where they match ours. Its operations
+    // and streams are dropped by libpulse without an answer.
+    void forgetConnection()
+    {
+        muted.reset();
+        muteAsked = muteAskAgain = false;
+        for (auto& call : calls)
+            call.request->answered = true;
+        calls.clear();
+        for (auto& [id, sound] : sounds) {
+            if (sound->stream) {
+                pa_stream_set_state_callback(sound->stream, nullptr, nullptr);
+                pa_stream_unref(sound->stream);
+                sound->stream = nullptr;
+            }
+            sound->upload = Sound::Upload::none;
+            sound->sinkInput = PA_INVALID_INDEX;
+            sound->startedAt.reset();
+            failWaiting(*sound);
+        }
+        answered.notify_all();
     }
 
     static void onEvent(pa_context*, pa_subscription_event_type_t type, uint32_t, void* data)
@@ -360,7 +422,23 @@ struct PulseSoundServer::State {
         if (answered.wait_for(lock, seconds(timing.waitSeconds), done))
             return true;
         stalled = true;
+        logSilence();
         return false;
+    }
+
+    // Said once, with how far the server came: libpulse itself never gives up on a server that
+    // keeps quiet.
+    void logSilence()
+    {
+        if (silenceLogged)
+            return;
+        silenceLogged = true;
+        std::string what = "the sound server has not answered";
+        if (contextState() == PA_CONTEXT_CONNECTING)
+            what = "the sound server has not taken the connection";
+        else if (!ready())
+            what = "the sound server took the connection but has not answered";
+        Log::line("sound: " + what + " in " + secondsText(timing.waitSeconds) + " s — the pet stays silent until it does");
     }
 };
 
@@ -399,6 +477,11 @@ PulseSoundServer::~PulseSoundServer()
     if (!state.loop)
         return;
     pa_threaded_mainloop_lock(state.loop);
+    if (state.lookAgain) {
+        auto* api = pa_threaded_mainloop_get_api(state.loop);
+        api->time_free(state.lookAgain);
+        state.lookAgain = nullptr;
+    }
     if (state.context) {
         // Our own leaving is not a lost server.
         pa_context_set_state_callback(state.context, nullptr, nullptr);
@@ -442,6 +525,8 @@ PulseSoundServer::Added PulseSoundServer::add(std::string const& fileName, WaveF
     pa_threaded_mainloop_unlock(state.loop);
     return { id, {} };
 }
+
+PulseSoundServer::Timing PulseSoundServer::timing() const { return m_state->timing; }
 
 bool PulseSoundServer::play(SoundId id)
 {

@@ -10,11 +10,12 @@
 namespace Platform {
 
 // The desktop's sound server (PulseAudio, or PipeWire's PulseAudio service) through libpulse, on a
-// thread of its own. Each sound is uploaded once into the server's sample cache and played from there
-// by name, so a sound counts as played only when the server answers that it took it. The default
-// output's mute is followed through the server's change events. A caller waits a moment at most for
-// the server's word, and while a server keeps it waiting, later callers do not wait at all; a server
-// that is missing or lost is looked for again now and then, and said once in the log.
+// thread of its own. Each sound is uploaded into the server's sample cache once per connection and
+// played from there by name, so a sound counts as played only when the server answers that it took
+// it. The default output's mute is followed through the server's change events. A caller waits a
+// moment at most for the server's word, and while a server keeps it waiting, later callers do not
+// wait at all; a server that is missing or lost is looked for again by itself now and then, so a
+// server that comes back has the sounds before the next cue, and said once in the log.
 class PulseSoundServer final : public OutputMuteQuery {
 public:
     struct Timing {
@@ -40,6 +41,7 @@ public:
     };
     // Kept as long as the server object; uploaded now, or as soon as the server is reached.
     Added add(std::string const& fileName, WaveFile const& wave);
+    Timing timing() const;
     // From its start; whether the server took it.
     bool play(SoundId sound);
     bool isPlaying(SoundId sound) const;

@@ -1,16 +1,22 @@
 #include "PawletKit/tests/TestSupport.hpp"
 #include "platform/Desktop/PulseSoundServer.hpp"
 
+#include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <optional>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace Platform;
@@ -29,6 +35,14 @@ WaveFile tone()
     return wave;
 }
 
+sockaddr_un socketAddress(fs::path const& path)
+{
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    return address;
+}
+
 // A sound server that takes connections and never says a word.
 class SilentServer {
 public:
@@ -36,10 +50,8 @@ public:
         : m_path(std::move(path))
     {
         m_socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address {};
-        address.sun_family = AF_UNIX;
-        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", m_path.c_str());
-        EXPECT_EQ(::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        auto const address = socketAddress(m_path);
+        EXPECT_EQ(::bind(m_socket, reinterpret_cast<sockaddr const*>(&address), sizeof address), 0);
         EXPECT_EQ(::listen(m_socket, 8), 0);
     }
     ~SilentServer() { ::close(m_socket); }
@@ -83,6 +95,35 @@ TEST(PulseSoundServer, ACallerWaitsAMomentAtMostForAServerThatHangs)
         }
         EXPECT_LT(secondsSince(start), 1.5);
     }
+}
+
+// The server keeps quiet after taking the connection: the caller that gives up waiting leaves one
+// line of ours that says so, however many ask after it.
+TEST(PulseSoundServer, AServerThatTakesTheConnectionAndNeverAnswersIsSaidOnce)
+{
+    TestSupport::TemporaryDirectory folder;
+    SilentServer silent(folder.path() / "native");
+    testing::internal::CaptureStderr();
+    {
+        PulseSoundServer server(silent.address(), { .waitSeconds = 0.25, .retrySeconds = 60 });
+        auto const sound = server.add("tone.wav", tone()).sound;
+        ASSERT_TRUE(sound);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_FALSE(server.isMuted());
+            EXPECT_FALSE(server.play(*sound));
+        }
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+        "[Pupnik] sound: the sound server took the connection but has not answered in 0.25 s — the pet stays silent until it does\n");
+}
+
+// What the app runs with (it gives no timing of its own): a caller waits a quarter of a second at
+// most, and a missing server is looked for again every 5 s.
+TEST(PulseSoundServer, WaitsAQuarterOfASecondAndLooksForTheServerEveryFiveSecondsUnlessToldOtherwise)
+{
+    PulseSoundServer const server(std::string("unix:/nonexistent/native"));
+    EXPECT_EQ(server.timing().waitSeconds, 0.25);
+    EXPECT_EQ(server.timing().retrySeconds, 5);
 }
 
 // Nothing listens where the server should be: nothing plays, nothing is muted, no caller waits, and
@@ -135,19 +176,12 @@ TEST(PulseSoundServer, RefusesWhatTheServerCannotPlay)
 
 namespace {
 
-// A PulseAudio server of the test's own with one null sink, "test", the default output.
-class PrivateServer {
+// A program the test starts and ends; it inherits the test's environment unless given one.
+class Child {
 public:
-    PrivateServer()
+    Child(std::vector<std::string> const& arguments, std::optional<std::vector<std::string>> const& environment = {}, char const* input = nullptr)
     {
         // Made before the fork: the child only execs.
-        std::vector<std::string> const arguments { "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-            "-L", "module-null-sink sink_name=test rate=44100 channels=1", "-L",
-            "module-native-protocol-unix auth-anonymous=1 socket=" + (m_folder.path() / "native").string() };
-        std::vector<std::string> environment { "PULSE_RUNTIME_PATH=" + m_folder.path().string(), "PULSE_STATE_PATH=" + m_folder.path().string(),
-            "HOME=" + m_folder.path().string() };
-        if (char const* path = std::getenv("PATH"))
-            environment.push_back(std::string("PATH=") + path);
         auto pointers = [](std::vector<std::string> const& texts) {
             std::vector<char*> list;
             for (auto const& text : texts)
@@ -156,28 +190,59 @@ public:
             return list;
         };
         auto argv = pointers(arguments);
-        auto envp = pointers(environment);
+        auto envp = pointers(environment.value_or(std::vector<std::string> {}));
         m_pid = ::fork();
         if (m_pid == 0) {
             // Its warnings (run as root, no D-Bus) are not the test's.
             int const quiet = ::open("/dev/null", O_WRONLY);
             ::dup2(quiet, 2);
-            ::execvpe("pulseaudio", argv.data(), envp.data());
+            if (input)
+                ::dup2(::open(input, O_RDONLY), 0);
+            if (environment)
+                ::execvpe(argv[0], argv.data(), envp.data());
+            else
+                ::execvp(argv[0], argv.data());
             ::_exit(127);
         }
-        for (int i = 0; i < 2000 && !answers("info"); ++i)
-            ::usleep(10'000);
-        EXPECT_TRUE(answers("info")) << "the private sound server did not start (is pulseaudio installed?)";
     }
-    ~PrivateServer()
+    ~Child() { end(SIGTERM); }
+    Child(Child const&) = delete;
+    Child& operator=(Child const&) = delete;
+
+    // Signals it unless it has been waited for already, then waits for it.
+    void end(int signal)
     {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            ::waitpid(m_pid, nullptr, 0);
-        }
+        if (m_pid <= 0)
+            return;
+        ::kill(m_pid, signal);
+        ::waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
     }
 
-    std::string address() const { return "unix:" + (m_folder.path() / "native").string(); }
+private:
+    pid_t m_pid { -1 };
+};
+
+// A PulseAudio server of the test's own with one null sink, "test", the default output.
+class PrivateServer {
+public:
+    // Without shared memory, whose descriptors a client and the server hand each other beside the
+    // bytes, everything between them travels in the bytes (for a relay that passes only those).
+    explicit PrivateServer(bool sharedMemory = true)
+        : m_sharedMemory(sharedMemory)
+    {
+        start();
+    }
+
+    // Killed, as a crashing server goes, and a new one started on the same socket.
+    void restart()
+    {
+        m_server->end(SIGKILL);
+        start();
+    }
+
+    std::string address() const { return "unix:" + socket().string(); }
+    std::filesystem::path socket() const { return m_folder.path() / "native"; }
     // pactl against this server; whether it succeeded.
     bool answers(std::string const& arguments) const { return run(arguments).has_value(); }
     std::optional<std::string> run(std::string const& arguments) const
@@ -190,8 +255,25 @@ public:
     }
 
 private:
+    void start()
+    {
+        std::vector<std::string> environment { "PULSE_RUNTIME_PATH=" + m_folder.path().string(), "PULSE_STATE_PATH=" + m_folder.path().string(),
+            "HOME=" + m_folder.path().string() };
+        if (char const* path = std::getenv("PATH"))
+            environment.push_back(std::string("PATH=") + path);
+        std::vector<std::string> arguments { "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "-L",
+            "module-null-sink sink_name=test rate=44100 channels=1", "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + socket().string() };
+        if (!m_sharedMemory)
+            arguments.push_back("--disable-shm=yes");
+        m_server = std::make_unique<Child>(arguments, environment);
+        for (int i = 0; i < 2000 && !answers("info"); ++i)
+            ::usleep(10'000);
+        EXPECT_TRUE(answers("info")) << "the private sound server did not start (is pulseaudio installed?)";
+    }
+
+    bool m_sharedMemory;
     TestSupport::TemporaryDirectory m_folder;
-    pid_t m_pid { -1 };
+    std::unique_ptr<Child> m_server;
 };
 
 template<typename Condition>
@@ -205,6 +287,8 @@ bool within(double seconds, Condition condition)
     }
     return true;
 }
+
+bool cached(PrivateServer const& server, std::string const& fileName) { return server.run("list samples short").value_or("").find(fileName) != std::string::npos; }
 
 }
 
@@ -253,4 +337,221 @@ TEST(PulseSoundServer, FollowsTheMuteAndVolumeOfTheDefaultOutput)
         ASSERT_TRUE(private_.answers(c.change)) << c.change;
         EXPECT_TRUE(within(10, [&] { return server.isMuted() == c.muted; })) << c.change;
     }
+}
+
+// A server that goes away and comes back is a new server: the sounds are sent to it again by
+// themselves, before anybody asks, and the first cue after its return plays. What was playing on the
+// old server is not mistaken for the new one's sink input of the same number.
+TEST(PulseSoundServer, AServerThatComesBackHasTheSoundsBeforeTheNextCue)
+{
+    PrivateServer private_;
+    PulseSoundServer server(private_.address(), { .waitSeconds = 10, .retrySeconds = 0.2 });
+    auto const sound = server.add("tone.wav", tone()).sound;
+    ASSERT_TRUE(sound);
+    EXPECT_TRUE(server.play(*sound));
+
+    testing::internal::CaptureStderr();
+    private_.restart();
+    EXPECT_TRUE(within(10, [&] { return cached(private_, "tone.wav"); })) << "the sound is not in the new server's cache";
+    // Another client's stream, the new server's first sink input, as our sound was the old one's.
+    Child pacat({ "pacat", "--server=" + private_.address(), "--client-name=stranger" }, {}, "/dev/zero");
+    // One line per sink input, each led by its number.
+    auto const inputs = [&] { return "\n" + private_.run("list sink-inputs short").value_or(""); };
+    ASSERT_TRUE(within(10, [&] { return inputs().size() > 1; })) << "pacat does not play";
+    auto const strangersInput = inputs().substr(0, inputs().find('\t') + 1);
+    server.stop(*sound);
+    EXPECT_TRUE(server.play(*sound));
+    // The server answered the play after whatever stop asked of it.
+    EXPECT_NE(inputs().find(strangersInput), std::string::npos) << "the other client's stream was stopped:" << inputs();
+    auto const said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find("could not be played"), std::string::npos) << said;
+}
+
+// A cue the moment the server is back may find the new connection still being made or the sound on
+// its way to the server: it waits for them, within its bound, and plays.
+TEST(PulseSoundServer, ACueRightAfterTheServerComesBackWaitsForTheSoundsUpload)
+{
+    PrivateServer private_;
+    // Every cue may look for the server.
+    PulseSoundServer server(private_.address(), { .waitSeconds = 10, .retrySeconds = 0 });
+    auto const sound = server.add("tone.wav", tone()).sound;
+    ASSERT_TRUE(sound);
+    EXPECT_TRUE(server.play(*sound));
+
+    testing::internal::CaptureStderr();
+    private_.restart();
+    EXPECT_TRUE(server.play(*sound));
+    auto const said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find("could not be played"), std::string::npos) << said;
+}
+
+namespace {
+
+// Stands between one client and the server and passes their bytes on. Told to hold, it keeps back
+// what the client sends, and the test decides when each of the client's packets reaches the server.
+class Relay {
+public:
+    Relay(fs::path const& path, fs::path const& server)
+        : m_path(path)
+        , m_server(server)
+    {
+        m_listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        auto const address = socketAddress(m_path);
+        EXPECT_EQ(::bind(m_listener, reinterpret_cast<sockaddr const*>(&address), sizeof address), 0);
+        EXPECT_EQ(::listen(m_listener, 1), 0);
+        EXPECT_EQ(::pipe2(m_wake, O_CLOEXEC), 0);
+        m_thread = std::thread([this] { run(); });
+    }
+    ~Relay()
+    {
+        m_stopping = true;
+        wake();
+        m_thread.join();
+        for (int fd : { m_listener, m_wake[0], m_wake[1], m_client.load(), m_upstream })
+            if (fd >= 0)
+                ::close(fd);
+    }
+    Relay(Relay const&) = delete;
+    Relay& operator=(Relay const&) = delete;
+
+    std::string address() const { return "unix:" + m_path.string(); }
+    void hold()
+    {
+        std::lock_guard lock(m_mutex);
+        m_held = true;
+    }
+    void release()
+    {
+        std::lock_guard lock(m_mutex);
+        m_held = false;
+        wake();
+    }
+    // Whether the client has sent something that waits, within the time.
+    bool clientSpeaks(double seconds) const
+    {
+        pollfd client { m_client.load(), POLLIN, 0 };
+        return client.fd >= 0 && ::poll(&client, 1, int(seconds * 1000)) == 1;
+    }
+    // One whole packet of the client's to the server: its descriptor (five 32-bit words, the first
+    // its length) and what follows.
+    bool passOne()
+    {
+        std::lock_guard lock(m_mutex);
+        std::string packet(20, '\0');
+        if (!readFully(m_client, packet.data(), packet.size()))
+            return false;
+        uint32_t length = 0;
+        std::memcpy(&length, packet.data(), sizeof length);
+        packet.resize(20 + ntohl(length));
+        return readFully(m_client, packet.data() + 20, packet.size() - 20) && writeFully(m_upstream, packet.data(), packet.size());
+    }
+    // Bytes handed to the client so far.
+    size_t toClient() const { return m_toClient; }
+
+private:
+    void wake() { [[maybe_unused]] auto _ = ::write(m_wake[1], "x", 1); }
+    static bool readFully(int fd, char* into, size_t size)
+    {
+        for (size_t done = 0; done < size;) {
+            pollfd ready { fd, POLLIN, 0 };
+            if (::poll(&ready, 1, 10'000) != 1)
+                return false;
+            auto const got = ::read(fd, into + done, size - done);
+            if (got <= 0)
+                return false;
+            done += size_t(got);
+        }
+        return true;
+    }
+    static bool writeFully(int fd, char const* from, size_t size)
+    {
+        for (size_t done = 0; done < size;) {
+            auto const put = ::write(fd, from + done, size - done);
+            if (put <= 0)
+                return false;
+            done += size_t(put);
+        }
+        return true;
+    }
+    void run()
+    {
+        pollfd waiting[2] { { m_listener, POLLIN, 0 }, { m_wake[0], POLLIN, 0 } };
+        if (::poll(waiting, 2, -1) < 1 || m_stopping)
+            return;
+        m_upstream = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        auto const address = socketAddress(m_server);
+        if (::connect(m_upstream, reinterpret_cast<sockaddr const*>(&address), sizeof address) != 0)
+            return;
+        m_client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+        char buffer[65536];
+        while (!m_stopping) {
+            bool held;
+            {
+                std::lock_guard lock(m_mutex);
+                held = m_held;
+            }
+            pollfd ready[3] { { m_wake[0], POLLIN, 0 }, { m_upstream, POLLIN, 0 }, { held ? -1 : m_client.load(), POLLIN, 0 } };
+            if (::poll(ready, 3, -1) < 1)
+                continue;
+            if (ready[0].revents) {
+                [[maybe_unused]] auto _ = ::read(m_wake[0], buffer, sizeof buffer);
+            }
+            if (ready[1].revents) {
+                auto const got = ::read(m_upstream, buffer, sizeof buffer);
+                if (got <= 0 || !writeFully(m_client, buffer, size_t(got)))
+                    return;
+                m_toClient += size_t(got);
+            }
+            if (ready[2].revents) {
+                std::lock_guard lock(m_mutex);
+                if (m_held)
+                    continue;
+                auto const got = ::read(m_client, buffer, sizeof buffer);
+                if (got <= 0 || !writeFully(m_upstream, buffer, size_t(got)))
+                    return;
+            }
+        }
+    }
+
+    fs::path m_path;
+    fs::path m_server;
+    int m_listener { -1 };
+    int m_wake[2] { -1, -1 };
+    int m_upstream { -1 };
+    std::atomic<int> m_client { -1 };
+    std::atomic<size_t> m_toClient { 0 };
+    std::atomic<bool> m_stopping { false };
+    std::mutex m_mutex;
+    bool m_held { false };
+    std::thread m_thread;
+};
+
+}
+
+// The mute takes two questions (which output is the default, then how that output is). When the
+// default output changes after the first was answered and before the second is, the answer is about
+// the output that was the default: the change must be asked about again.
+TEST(PulseSoundServer, AChangeWhileTheMuteIsAskedIsAskedAboutAgain)
+{
+    PrivateServer private_(false);
+    ASSERT_TRUE(private_.answers("load-module module-null-sink sink_name=quiet rate=44100 channels=1"));
+    ASSERT_TRUE(private_.answers("set-sink-mute quiet 1"));
+    ASSERT_TRUE(private_.answers("set-default-sink test"));
+    TestSupport::TemporaryDirectory folder;
+    Relay relay(folder.path() / "relay", private_.socket());
+    PulseSoundServer server(relay.address(), { .waitSeconds = 10, .retrySeconds = 5 });
+    EXPECT_FALSE(server.isMuted());
+
+    relay.hold();
+    // A change of the default output's volume, and the client asks which output is the default...
+    ASSERT_TRUE(private_.answers("set-sink-volume test 60000"));
+    ASSERT_TRUE(relay.clientSpeaks(10)) << "no question after a change";
+    ASSERT_TRUE(relay.passOne());
+    // ... and, told "test", how test is. While that question waits, "quiet" becomes the default.
+    ASSERT_TRUE(relay.clientSpeaks(10)) << "no second question";
+    auto const before = relay.toClient();
+    ASSERT_TRUE(private_.answers("set-default-sink quiet"));
+    ASSERT_TRUE(within(10, [&] { return relay.toClient() > before; })) << "the change was not announced";
+    relay.release();
+    EXPECT_TRUE(within(10, [&] { return server.isMuted(); }));
 }
