@@ -28,18 +28,16 @@ for tool in "$pet" "$plain" "$oneko" "$(command -v Xvfb)" "$(command -v icewm)" 
   [[ -x $tool ]] || { echo "missing: $tool (build first; bash scripts/install-deps.sh)" >&2; exit 1; }
 done
 
+source "$root/bench/children.sh"
 work=$(mktemp -d)
-children=()
 cleanup() {
-  for pid in "${children[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
+  end_children
   rm -rf "$work"
 }
 trap cleanup EXIT
 
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
 server=$!
-children+=("$server")
 for _ in $(seq 200); do [[ -s $work/display ]] && break; sleep 0.05; done
 export DISPLAY=":$(cat "$work/display")"
 export QT_QPA_PLATFORM=xcb
@@ -49,7 +47,6 @@ mkdir -p "$work/icewm"
 echo "ShowTaskBar=0" >"$work/icewm/preferences"
 ICEWM_PRIVCFG=$work/icewm icewm >/dev/null 2>&1 &
 manager=$!
-children+=("$manager")
 sleep 2
 
 hz=$(getconf CLK_TCK)
@@ -72,12 +69,14 @@ run() {
     plain-qt) "$plain" $((settle + seconds + 5)) 2>/dev/null & pid=$! ;;
     oneko)
       "$oneko" 2>/dev/null & pid=$!
-      # Something to chase: the pointer jumps across the screen every few seconds.
-      (while :; do xdotool mousemove 100 400; sleep 3; xdotool mousemove 1100 400; sleep 3; done) >/dev/null 2>&1 &
+      # Something to chase: the pointer jumps across the screen every few seconds, in one process
+      # that ends with the span, so that ending it leaves no sleep of a loop behind.
+      local jumps=()
+      for _ in $(seq $(((settle + seconds) / 6 + 2))); do jumps+=(mousemove 100 400 sleep 3 mousemove 1100 400 sleep 3); done
+      xdotool "${jumps[@]}" >/dev/null 2>&1 &
       mover=$!
       ;;
   esac
-  [[ -n $pid ]] && children+=("$pid")
   sleep "$settle"
   local a0=0 s0 m0 c0=0
   [[ -n $pid ]] && a0=$(ticks "$pid")
@@ -94,8 +93,13 @@ run() {
   manager_ticks[$key]=$(( ${manager_ticks[$key]:-0} + m1 - m0 ))
   compositor_ticks[$key]=$(( ${compositor_ticks[$key]:-0} + c1 - c0 ))
   [[ -n $pid ]] && resident[$key]=$(rss "$pid")
-  [[ -n $mover ]] && { kill "$mover" 2>/dev/null; wait "$mover" 2>/dev/null || true; }
-  [[ -n $pid ]] && { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true; }
+  # Each process read is still running after its last reading, so no reading was of another that took its id.
+  local reading
+  for reading in "$subject:$pid" "X server:$server" "window manager:$manager" "compositing manager:$compositor"; do
+    [[ -z ${reading#*:} ]] || running "${reading#*:}" || { echo "$mode/$subject: the ${reading%%:*} ended during the span" >&2; exit 1; }
+  done
+  [[ -n $mover ]] && end_child "$mover"
+  [[ -n $pid ]] && end_child "$pid"
   return 0
 }
 
@@ -111,13 +115,12 @@ for mode in plain composited; do
   if [[ $mode == composited ]]; then
     xcompmgr >/dev/null 2>&1 &
     compositor=$!
-    children+=("$compositor")
     sleep 1
   fi
   for round in $(seq "$rounds"); do
     for subject in "${subjects[@]}"; do run "$subject" "$mode"; done
   done
-  [[ -n $compositor ]] && { kill "$compositor"; wait "$compositor" 2>/dev/null || true; }
+  [[ -n $compositor ]] && end_child "$compositor"
   compositor=""
 done
 

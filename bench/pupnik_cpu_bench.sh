@@ -13,22 +13,19 @@ pupnik=${PUPNIK:-$root/build/bin/Pupnik}
 agent=$root/build/libexec/pupnik/pupnik-agent
 [[ -x $pupnik ]] || { echo "build Pupnik first (cmake --build build)" >&2; exit 1; }
 
+source "$root/bench/children.sh"
 work=$(mktemp -d)
-children=()
 cleanup() {
-  for pid in "${children[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
+  end_children
   rm -rf "$work"
 }
 trap cleanup EXIT
 
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 server=$!
-children+=("$server")
 for _ in $(seq 200); do [[ -s $work/display ]] && break; sleep 0.05; done
 export DISPLAY=":$(cat "$work/display")"
 icewm >/dev/null 2>&1 &
-children+=($!)
 sleep 2
 
 ticks_per_second=$(getconf CLK_TCK)
@@ -44,15 +41,16 @@ measure() {
   chmod 700 "$home/runtime"
   env HOME="$home/home" XDG_CONFIG_HOME="$home/config" XDG_RUNTIME_DIR="$home/runtime" PUPNIK_SUPPORT_DIR="$home/support" \
     PUPNIK_SKIP_ONBOARDING=1 PUPNIK_NO_CLOUD=1 PUPNIK_CODEX_SESSIONS_DIR="$home/codex" "$@" "$pupnik" 2>"$home/log" &
-  local pid=$!
-  children+=("$pid")
+  local pid=$! asked=""
   sleep 3
   if [[ -n ${ASK:-} ]]; then
-    # An Edit the agent tool waits on; the popover opens for it on its own.
+    # An Edit the agent tool waits on; the popover opens for it on its own. Its input comes from a
+    # file, so that the job is the agent tool alone.
     printf '%s' '{"session_id":"s1","cwd":"/tmp/project","hook_event_name":"PermissionRequest","tool_name":"Edit",
-"tool_input":{"file_path":"/tmp/project/notes.txt","old_string":"walk at noon\nfeed at six","new_string":"walk at noon\nfeed at five"}}' |
-      env HOME="$home/home" XDG_RUNTIME_DIR="$home/runtime" PUPNIK_SUPPORT_DIR="$home/support" "$agent" hook PermissionRequest >/dev/null 2>&1 &
-    children+=($!)
+"tool_input":{"file_path":"/tmp/project/notes.txt","old_string":"walk at noon\nfeed at six","new_string":"walk at noon\nfeed at five"}}' >"$home/request.json"
+    env HOME="$home/home" XDG_RUNTIME_DIR="$home/runtime" PUPNIK_SUPPORT_DIR="$home/support" "$agent" hook PermissionRequest \
+      <"$home/request.json" >/dev/null 2>&1 &
+    asked=$!
     sleep 3
   fi
   local app_start server_start app_end server_end
@@ -65,10 +63,17 @@ measure() {
     mkdir -p "$shots"
     import -window root "$shots/pupnik-$name.png"
   fi
+  local app_resident server_resident
+  app_resident=$(resident_mb "$pid")
+  server_resident=$(resident_mb "$server")
+  # Both still running after their last reading, so no reading was of another process that took an id.
+  running "$pid" || { echo "$name: Pupnik ended during the measurement; its log:" >&2; cat "$home/log" >&2; exit 1; }
+  running "$server" || { echo "$name: the X server ended during the measurement" >&2; exit 1; }
   printf '%-8s Pupnik %6s %% of a core, %6s MB resident | X server %6s %% of a core, %6s MB resident\n' "$name" \
-    "$(percent $((app_end - app_start)))" "$(resident_mb "$pid")" "$(percent $((server_end - server_start)))" "$(resident_mb "$server")"
-  kill -TERM "$pid"
-  wait "$pid" || true
+    "$(percent $((app_end - app_start)))" "$app_resident" "$(percent $((server_end - server_start)))" "$server_resident"
+  end_child "$pid"
+  [[ -n $asked ]] && end_child "$asked"
+  return 0
 }
 
 echo "over ${seconds} s on $DISPLAY (goals: walking <= 1 %, idle <= 0.2 %, <= 60 MB resident, with a request waiting too)"

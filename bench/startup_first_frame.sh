@@ -17,16 +17,14 @@ for tool in "$pupnik" "$plain" "$watch" "$(command -v Xvfb)"; do
   [[ -x $tool ]] || { echo "missing: $tool (build first)" >&2; exit 1; }
 done
 
+source "$root/bench/children.sh"
 work=$(mktemp -d)
-server=""
 cleanup() {
-  [[ -n $server ]] && kill "$server" 2>/dev/null
-  wait 2>/dev/null || true
+  end_children
   rm -rf "$work"
 }
 trap cleanup EXIT
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-server=$!
 for _ in $(seq 200); do [[ -s $work/display ]] && break; sleep 0.05; done
 export DISPLAY=":$(cat "$work/display")" QT_QPA_PLATFORM=xcb
 

@@ -6,10 +6,15 @@ set -u
 folder=$(mktemp -d)
 server=
 manager=
-stop() {
-  [[ -n $manager ]] && kill "$manager" 2>/dev/null
-  [[ -n $server ]] && kill "$server" 2>/dev/null
+# Ends the background children still running, the window manager before the server, through their
+# jobs: bash has reaped a child that ended, and its id may be another process's by now.
+end_children() {
+  local job
+  for job in $(jobs -r | sed -n 's/^\[\([0-9]*\)\].*/%\1/p' | tac); do kill "$job" 2>/dev/null; done
   wait 2>/dev/null
+}
+stop() {
+  end_children
   rm -rf "$folder"
 }
 give_up() {
@@ -49,8 +54,7 @@ for attempt in 1 2 3 4 5 6 7 8; do
   export DISPLAY=":$number"
   within 30 settled && alive && break
   # Taken meanwhile by another server, or not started: try another number.
-  kill "$server" 2>/dev/null
-  wait "$server" 2>/dev/null
+  end_children
   server=
 done
 [[ -n $server ]] || give_up "Xvfb did not start"
