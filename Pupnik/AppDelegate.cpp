@@ -45,9 +45,13 @@ namespace Pupnik {
 
 namespace {
 
-std::unique_ptr<Platform::DefaultsStore> openSuite(PawletKit::Environment const& environment, std::string_view suite)
+// Written lazily, as the platform's store is: a walking pet saves its place into the store every
+// few seconds, and a write of the file for each would cost a lock, an fsync and a rename.
+std::unique_ptr<Platform::DefaultsStore> openSuite(PawletKit::Environment const& environment, std::string_view suite, Platform::Scheduler& scheduler)
 {
-    return Platform::FileDefaultsStore::open(Platform::FileDefaultsStore::defaultFolder(environment), suite);
+    Platform::FileDefaultsStore::Options options;
+    options.scheduler = &scheduler;
+    return Platform::FileDefaultsStore::open(Platform::FileDefaultsStore::defaultFolder(environment), suite, options);
 }
 
 }
@@ -78,7 +82,7 @@ AppDelegate::AppDelegate(LaunchOptions options, PawletKit::Environment environme
     , m_options(std::move(options))
     , m_environment(std::move(environment))
     , m_desktop(std::move(desktop))
-    , m_defaults(openSuite(m_environment, standardSuite))
+    , m_defaults(openSuite(m_environment, standardSuite, *m_desktop.scheduler))
     , m_approvalPopover(std::make_shared<PupnikCore::ApprovalPopover>(*m_desktop.clock))
     , m_approvalPopoverWindow(std::make_unique<ApprovalPopoverController>(m_approvalPopover))
     , m_alerts(m_desktop.alerts ? std::move(m_desktop.alerts) : std::make_unique<MessageBoxAlertPresenter>())
@@ -136,7 +140,7 @@ AppDelegate::~AppDelegate()
 void AppDelegate::applicationWillFinishLaunching()
 {
     if (m_options.defaultsSuite)
-        if (auto suite = openSuite(m_environment, *m_options.defaultsSuite))
+        if (auto suite = openSuite(m_environment, *m_options.defaultsSuite, *m_desktop.scheduler))
             m_defaults = std::move(suite);
 
     auto const settings = PupnikCore::PetSettings::load(*m_defaults);
@@ -272,7 +276,7 @@ void AppDelegate::applicationWillTerminate()
         m_publisher->stop();
     if (m_pet)
         m_pet->persist();
-    // Every change reaches the suite's file when it is made; nothing is left to flush.
+    m_defaults->synchronize();
 }
 
 void AppDelegate::showError(std::string const& title, std::exception const& error)
@@ -466,7 +470,7 @@ SettingsActions::Hooks AppDelegate::settingsHooks()
     hooks.liveSettings = [this]() -> PupnikCore::PetSettings* { return m_pet ? &m_pet->settings() : nullptr; };
     hooks.persist = [this] {
         if (m_pet)
-            m_pet->persist();
+            m_pet->persistNow();
     };
     hooks.defaults = [this]() -> Platform::DefaultsStore const* { return m_defaults.get(); };
     hooks.setCodexEnabled = [this](bool on) {

@@ -46,6 +46,7 @@ PetController::PetController(SpriteStore& sprites, PupnikCore::PetSettings setti
     std::optional<std::filesystem::path> debugFrameFile, std::unique_ptr<PetSurface> panel, Environment environment)
     : m_sprites(sprites)
     , m_settings(std::move(settings))
+    , m_saved(PupnikCore::PetSettings::load(defaults))
     , m_defaults(defaults)
     , m_debugFrameFile(std::move(debugFrameFile))
     , m_screens(environment.screens)
@@ -339,8 +340,15 @@ void PetController::persist()
 {
     m_settings.x = m_roamer.x;
     m_settings.groundY = m_roamer.groundY;
-    m_settings.save(m_defaults);
+    m_settings.save(m_defaults, m_saved);
+    m_saved = m_settings;
     m_lastPersist = m_clock.monotonic();
+}
+
+void PetController::persistNow()
+{
+    persist();
+    m_defaults.synchronize();
 }
 
 void PetController::setVisible(bool visible)
@@ -350,14 +358,14 @@ void PetController::setVisible(bool visible)
         m_panel->orderFront();
     else
         m_panel->orderOut();
-    persist();
+    persistNow();
 }
 
 void PetController::setAlwaysOnTop(bool alwaysOnTop)
 {
     m_settings.alwaysOnTop = alwaysOnTop;
     m_panel->setKeptAbove(alwaysOnTop);
-    persist();
+    persistNow();
 }
 
 void PetController::setHeight(double height)
@@ -369,7 +377,7 @@ void PetController::setHeight(double height)
     m_roamer.clamp(roamBounds(roamerRect()));
     m_panel->setFrame(m_screens.toTopLeft(roamerRect()), true);
     writeFrameLine(true);
-    persist();
+    persistNow();
 }
 
 void PetController::setSkin(PupnikCore::Skin skin)
@@ -377,7 +385,7 @@ void PetController::setSkin(PupnikCore::Skin skin)
     m_settings.skin = skin;
     m_panel->setPixelated(skin == PupnikCore::Skin::pixel);
     apply(m_choice);
-    persist();
+    persistNow();
 }
 
 void PetController::setLanguage(std::optional<PupnikCore::Language> language)
@@ -386,7 +394,7 @@ void PetController::setLanguage(std::optional<PupnikCore::Language> language)
         m_settings.language = std::string(language->rawValue());
     else
         m_settings.language.reset();
-    persist();
+    persistNow();
 }
 
 void PetController::dragEnded(QRect const& frame)

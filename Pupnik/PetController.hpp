@@ -62,8 +62,11 @@ public:
     // Debug capture of the pet, the desktop around it and the whole first screen, with a text report.
     void writeSnapshot(std::filesystem::path const& directory, std::string const& label);
     void screenParametersChanged();
-    // Copies the pet's place into the settings and saves them.
+    // Copies the pet's place into the settings and saves what changed since the last save; the
+    // settings file follows when the store writes.
     void persist();
+    // As persist(), and the file follows at once: for what the user chose.
+    void persistNow();
 
     // One timer firing: advances the pet, then decides when the next firing is needed.
     void tick();
@@ -107,6 +110,9 @@ private:
 
     SpriteStore& m_sprites;
     PupnikCore::PetSettings m_settings;
+    // The settings as the store last had them from here: a save sets only what differs, so a value
+    // another program wrote since stays.
+    PupnikCore::PetSettings m_saved;
     Platform::DefaultsStore& m_defaults;
     std::optional<std::filesystem::path> m_debugFrameFile;
     Platform::Screens& m_screens;

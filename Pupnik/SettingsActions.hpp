@@ -12,14 +12,15 @@
 namespace Pupnik {
 
 // The menu's settings switches and the sound preview. Each switch flips the pet's live settings,
-// saves them at once through the pet's own persisting step, then tells whoever follows that
-// setting. Every hook may be absent: that part is then skipped. Main thread only.
+// saves them through the pet's own persisting step with the file following at once, then tells
+// whoever follows that setting. Every hook may be absent: that part is then skipped. Main thread only.
 class SettingsActions final {
 public:
     struct Hooks {
         // The pet controller's live settings; null before it exists.
         std::function<PupnikCore::PetSettings*()> liveSettings;
-        // The pet's persisting step: its position into the settings, the settings saved, the time noted.
+        // The pet's persisting step: its position into the settings, the settings saved and written
+        // to the file at once, the time noted.
         std::function<void()> persist;
         // The store read back after a sound switch, so the log shows what was saved.
         std::function<Platform::DefaultsStore const*()> defaults;

@@ -63,10 +63,9 @@ PetSettings PetSettings::load(Platform::DefaultsStore const& store)
     return settings;
 }
 
-void PetSettings::save(Platform::DefaultsStore& store) const
+Platform::DefaultsStore::Changes PetSettings::changes() const
 {
-    // One batch, so that a store kept on disk is written once rather than once per key.
-    store.apply({
+    return {
         { std::string(Key::x), finiteOrNull(x) },
         { std::string(Key::groundY), finiteOrNull(groundY) },
         { std::string(Key::pinned), pinned },
@@ -82,7 +81,26 @@ void PetSettings::save(Platform::DefaultsStore& store) const
         { std::string(Key::syncToDevices), syncToDevices },
         { std::string(Key::sounds), sounds },
         { std::string(Key::language), language ? nlohmann::json(*language) : nlohmann::json(nullptr) },
-    });
+    };
+}
+
+void PetSettings::save(Platform::DefaultsStore& store) const
+{
+    // One batch, so that a store kept on disk is written once rather than once per key.
+    store.apply(changes());
+}
+
+void PetSettings::save(Platform::DefaultsStore& store, PetSettings const& stored) const
+{
+    // Compared as saved, so that a position that cannot be stored equals another such.
+    auto all = changes();
+    auto const before = stored.changes();
+    Platform::DefaultsStore::Changes changed;
+    for (size_t i = 0; i < all.size(); ++i)
+        if (all[i].second != before[i].second)
+            changed.push_back(std::move(all[i]));
+    if (!changed.empty())
+        store.apply(changed);
 }
 
 }

@@ -54,9 +54,16 @@ struct PetSettings {
     static PetSettings load(Platform::DefaultsStore const& store);
     // Sets or removes every key.
     void save(Platform::DefaultsStore& store) const;
+    // Sets or removes only the keys of the fields that differ from `stored`, the record as this
+    // owner last loaded or saved it: a value another program wrote meanwhile under any other key stays.
+    void save(Platform::DefaultsStore& store, PetSettings const& stored) const;
 
     // Plain floating-point comparison: a NaN position never equals anything.
     bool operator==(PetSettings const&) const = default;
+
+private:
+    // Every key with the value it is saved as; null removes the key.
+    Platform::DefaultsStore::Changes changes() const;
 };
 
 }

@@ -10,7 +10,8 @@
 
 namespace Platform {
 
-// A user-defaults suite: a flat dictionary of JSON values by key. The typed getters read a value of
+// A user-defaults suite: a flat dictionary of JSON values by key. A change takes effect for the
+// store's own readers at once; a store kept on disk may write it later. The typed getters read a value of
 // the wrong type as absent, except boolean(), which reads numbers and strings the way macOS user
 // defaults do (non-zero numbers; strings such as "YES", "true", "1").
 class DefaultsStore {
@@ -26,6 +27,9 @@ public:
     using Changes = std::vector<std::pair<std::string, nlohmann::json>>;
     // Several keys at once. Key by key here; a store that writes through to disk writes once.
     virtual void apply(Changes const& changes);
+    // Writes every change made so far to where the suite is kept, now rather than when the store
+    // would. False when some could not be written yet; the store tries them again later.
+    virtual bool synchronize() { return true; }
 
     bool contains(std::string_view key) const { return object(key).has_value(); }
     std::optional<bool> boolean(std::string_view key) const;

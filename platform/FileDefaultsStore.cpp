@@ -7,13 +7,12 @@
 #include "PawletKit/RegularFile.hpp"
 #include "PawletKit/UserFile.hpp"
 #include "platform/ConfigHome.hpp"
+#include "platform/ExclusiveFileLock.hpp"
 #include "platform/Log.hpp"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
 
@@ -31,32 +30,6 @@ std::string stampNow()
     std::replace(stamp.begin(), stamp.end(), ':', '-');
     return stamp;
 }
-
-// Holds an exclusive lock on a file for its lifetime; closing the descriptor lets it go. Without the
-// lock (a folder we cannot write) the change still goes ahead: it cannot be saved there either way.
-class ExclusiveLock final {
-public:
-    explicit ExclusiveLock(std::filesystem::path const& path)
-    {
-        auto opened = PawletKit::RegularFile::open(path, O_RDWR | O_CREAT, 0600);
-        if (!opened.file.isValid()) {
-            Platform::Log::line("defaults: cannot open the lock " + path.string() + ": " + std::strerror(opened.error ? opened.error : EINVAL));
-            return;
-        }
-        int result;
-        do
-            result = ::flock(opened.file.get(), LOCK_EX);
-        while (result != 0 && errno == EINTR);
-        if (result != 0) {
-            Platform::Log::line("defaults: cannot lock " + path.string() + ": " + std::strerror(errno));
-            return;
-        }
-        m_file = std::move(opened.file);
-    }
-
-private:
-    PawletKit::FileDescriptor m_file;
-};
 
 bool sameTime(timespec const& a, timespec const& b)
 {
@@ -90,19 +63,36 @@ std::optional<std::filesystem::path> FileDefaultsStore::fileFor(std::filesystem:
 
 std::unique_ptr<FileDefaultsStore> FileDefaultsStore::open(std::filesystem::path const& folder, std::string_view suite)
 {
+    return open(folder, suite, Options {});
+}
+
+std::unique_ptr<FileDefaultsStore> FileDefaultsStore::open(std::filesystem::path const& folder, std::string_view suite, Options options)
+{
     auto file = fileFor(folder, suite);
     if (!file)
         return nullptr;
-    std::unique_ptr<FileDefaultsStore> store(new FileDefaultsStore(*file));
+    std::unique_ptr<FileDefaultsStore> store(new FileDefaultsStore(*file, options));
     std::lock_guard lock(store->m_mutex);
     store->refresh();
     return store;
 }
 
-FileDefaultsStore::FileDefaultsStore(std::filesystem::path file)
+FileDefaultsStore::FileDefaultsStore(std::filesystem::path file, Options options)
     : m_file(std::move(file))
     , m_lockFile(m_file.parent_path() / ("." + m_file.filename().string() + ".lock"))
+    , m_options(options)
+    , m_nextRetry(options.retry)
+    , m_lockProblem("defaults: the lock " + m_lockFile.string() + " works again")
+    , m_saveProblem("defaults: " + m_file.string() + " is saved again")
 {
+}
+
+FileDefaultsStore::~FileDefaultsStore()
+{
+    std::lock_guard lock(m_mutex);
+    m_writeTimer.reset();
+    m_spacingTimer.reset();
+    writePending(lastChanceLockWait);
 }
 
 FileDefaultsStore::Signature FileDefaultsStore::currentSignature() const
@@ -126,7 +116,7 @@ void FileDefaultsStore::refresh() const
 void FileDefaultsStore::load() const
 {
     using Outcome = PawletKit::UserFile::Reading::Outcome;
-    m_values.clear();
+    m_stored.clear();
     m_keepAside = false;
     auto reading = PawletKit::UserFile::read(m_file, maxFileBytes);
     if (reading.outcome == Outcome::missing)
@@ -137,7 +127,7 @@ void FileDefaultsStore::load() const
             if (value.is_object()) {
                 for (auto& [key, member] : value.items()) {
                     if (!member.is_null())
-                        m_values.emplace(key, std::move(member));
+                        m_stored.emplace(key, std::move(member));
                 }
                 return;
             }
@@ -180,8 +170,10 @@ std::optional<nlohmann::json> FileDefaultsStore::object(std::string_view key) co
 {
     std::lock_guard lock(m_mutex);
     refresh();
-    auto found = m_values.find(key);
-    if (found == m_values.end())
+    if (auto pending = m_pending.find(key); pending != m_pending.end())
+        return pending->second;
+    auto found = m_stored.find(key);
+    if (found == m_stored.end())
         return std::nullopt;
     return found->second;
 }
@@ -211,46 +203,141 @@ void FileDefaultsStore::apply(Changes const& changes)
     change(changes);
 }
 
+bool FileDefaultsStore::synchronize()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_options.scheduler) {
+        writePending(lastChanceLockWait);
+        return m_pending.empty();
+    }
+    m_writeTimer.reset();
+    attemptWrite();
+    return m_pending.empty();
+}
+
 void FileDefaultsStore::change(Changes const& changes)
 {
     std::lock_guard lock(m_mutex);
-    // The lock lives beside the file. Without the folder the change is still kept in memory; saving
-    // it reports the failure.
+    // Compared with the file as it is now: setting what another program already wrote writes nothing.
+    refresh();
+    for (auto const& [key, value] : changes) {
+        if (!value.is_null() && !isStorable(key, value))
+            continue;
+        auto const stored = m_stored.find(key);
+        bool const matchesFile = value.is_null() ? stored == m_stored.end() : stored != m_stored.end() && stored->second == value;
+        if (matchesFile)
+            m_pending.erase(key);
+        else
+            m_pending.insert_or_assign(key, value.is_null() ? std::nullopt : std::optional(value));
+    }
+    if (m_pending.empty())
+        return;
+    if (m_options.scheduler)
+        planWrite();
+    else
+        writePending(lastChanceLockWait);
+}
+
+void FileDefaultsStore::planWrite()
+{
+    if (m_pending.empty() || m_writeTimer || m_spacingTimer)
+        return;
+    m_writeTimer = m_options.scheduler->after(m_options.settle, [this] {
+        std::lock_guard lock(m_mutex);
+        writeWhenDue();
+    });
+}
+
+void FileDefaultsStore::writeWhenDue()
+{
+    m_writeTimer.reset();
+    attemptWrite();
+}
+
+void FileDefaultsStore::endSpacing()
+{
+    m_spacingTimer.reset();
+    // The changes made meanwhile have waited long enough.
+    if (!m_writeTimer)
+        attemptWrite();
+}
+
+void FileDefaultsStore::attemptWrite()
+{
+    auto const again = [this](double delay) {
+        m_writeTimer = m_options.scheduler->after(delay, [this] {
+            std::lock_guard lock(m_mutex);
+            writeWhenDue();
+        });
+    };
+    auto const outcome = writePending(m_options.lockWait);
+    if (outcome != WriteOutcome::lockBusy)
+        m_nextRetry = m_options.retry;
+    switch (outcome) {
+    case WriteOutcome::nothingToWrite:
+        break;
+    case WriteOutcome::written:
+        m_spacingTimer = m_options.scheduler->after(m_options.spacing, [this] {
+            std::lock_guard lock(m_mutex);
+            endSpacing();
+        });
+        break;
+    case WriteOutcome::lockBusy:
+        again(m_nextRetry);
+        m_nextRetry = std::min(m_nextRetry * 2, std::max(m_options.retry, m_options.spacing));
+        break;
+    case WriteOutcome::failed:
+        // Not a matter of moments (a full disk, a folder taken away): tried again at the pace of writes.
+        again(m_options.spacing);
+        break;
+    }
+}
+
+FileDefaultsStore::WriteOutcome FileDefaultsStore::writePending(double lockWait)
+{
+    if (m_pending.empty())
+        return WriteOutcome::nothingToWrite;
+    // The lock lives beside the file. Without the folder the changes stay in memory; saving them
+    // reports the failure.
     try {
         PawletKit::Paths::ensureDirectory(m_file.parent_path());
     } catch (std::system_error const&) {
     }
-    // Another program may have changed the file since it was last read; its keys must survive.
-    ExclusiveLock fileLock(m_lockFile);
-    refresh();
-    bool changed = false;
-    for (auto const& [key, value] : changes) {
-        auto found = m_values.find(key);
-        if (value.is_null()) {
-            if (found != m_values.end()) {
-                m_values.erase(found);
-                changed = true;
-            }
-        } else if (!isStorable(key, value)) {
-            continue;
-        } else if (found == m_values.end() || found->second != value) {
-            m_values.insert_or_assign(key, value);
-            changed = true;
-        }
+    auto const fileLock = ExclusiveFileLock::take(m_lockFile, lockWait);
+    switch (fileLock.outcome()) {
+    case ExclusiveFileLock::Outcome::held:
+        m_lockProblem.succeeded();
+        break;
+    case ExclusiveFileLock::Outcome::busy:
+        m_lockProblem.failed("defaults: " + m_lockFile.string() + " stays locked by another program; changes wait in memory and are saved later");
+        return WriteOutcome::lockBusy;
+    case ExclusiveFileLock::Outcome::unavailable:
+        // No writer can take such a lock: going without it is the only way to save.
+        m_lockProblem.failed("defaults: cannot lock " + m_lockFile.string() + ": " + std::strerror(fileLock.error()) + "; saving without the lock");
+        break;
     }
-    if (changed)
-        persist();
-}
-
-void FileDefaultsStore::persist()
-{
+    // Another program may have changed the file since it was last read; its keys must survive.
+    refresh();
+    Values merged = m_stored;
+    for (auto const& [key, value] : m_pending) {
+        if (value)
+            merged.insert_or_assign(key, *value);
+        else
+            merged.erase(key);
+    }
+    if (merged == m_stored) {
+        m_pending.clear();
+        return WriteOutcome::nothingToWrite;
+    }
     nlohmann::json object = nlohmann::json::object();
-    for (auto const& [key, value] : m_values)
+    for (auto const& [key, value] : merged)
         object[key] = value;
     auto bytes = PawletKit::JSON::serialize(object, true);
     if (!bytes) {
+        // Values are checked as they come in; this would be a fault of ours, and it would never heal.
         Log::line("defaults: cannot encode " + m_file.string() + " (a value is not representable as JSON)");
-        return;
+        m_pending.clear();
+        return WriteOutcome::failed;
     }
     try {
         // Nothing is written over the user's file before a copy of it is safe.
@@ -261,8 +348,13 @@ void FileDefaultsStore::persist()
         PawletKit::UserFile::write(m_file, *bytes + "\n", 0600);
         // Still under the lock: the file is the one just written, and need not be read back.
         m_signature = currentSignature();
+        m_stored = std::move(merged);
+        m_pending.clear();
+        m_saveProblem.succeeded();
+        return WriteOutcome::written;
     } catch (std::system_error const& error) {
-        Log::line(std::string("defaults: cannot save ") + m_file.string() + ": " + error.what());
+        m_saveProblem.failed(std::string("defaults: cannot save ") + m_file.string() + ": " + error.what() + "; changes wait in memory and are saved later");
+        return WriteOutcome::failed;
     }
 }
 

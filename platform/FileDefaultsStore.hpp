@@ -2,9 +2,12 @@
 
 #include "PawletKit/Environment.hpp"
 #include "platform/DefaultsStore.hpp"
+#include "platform/ProblemLog.hpp"
+#include "platform/Scheduler.hpp"
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <sys/stat.h>
@@ -13,15 +16,40 @@ namespace Platform {
 
 // A defaults suite kept as one JSON object in <folder>/<suite>.json, which several programs may share.
 // Reads see another program's changes: the file is read again whenever its identity, size or times
-// differ from the copy held. A change reads the file afresh, changes only its own keys and replaces
-// the file atomically, all under an exclusive lock on <folder>/.<suite>.json.lock, so no writer loses
-// another's keys. A new file gets mode 0600, and a file that is a symbolic link is replaced behind
-// the link, keeping the target's mode. A file that cannot be read as a JSON object
-// reads as empty; the first save copies it aside, beside itself, as <name>.unreadable-<UTC time>
-// (a name no suite reads) and only then writes over it. Both steps leave a log line.
+// differ from the copy held. A change takes effect in memory at once and is held there until it is
+// written: a write reads the file afresh, sets or removes only the keys changed since the store last
+// read or wrote them and replaces the file atomically, all under an exclusive lock on
+// <folder>/.<suite>.json.lock, so no writer loses another's keys. The lock is waited for a bounded
+// time only; changes that could not be written stay in memory and are tried again later. A new file
+// gets mode 0600, and a file that is a symbolic link is replaced behind the link, keeping the
+// target's mode. A file that cannot be read as a JSON object reads as empty; the first save copies it
+// aside, beside itself, as <name>.unreadable-<UTC time> (a name no suite reads) and only then writes
+// over it. Both steps leave a log line; a lock or a save that keeps failing is logged once, and once
+// more when it works again.
 class FileDefaultsStore final : public DefaultsStore {
 public:
     static constexpr size_t maxFileBytes = 16 * 1024 * 1024;
+    // A write with no later try waits up to this long for another writer's lock: a store without a
+    // scheduler (its next try is the next change) and one that ends.
+    static constexpr double lastChanceLockWait = 2;
+
+    // When the file follows the changes.
+    struct Options {
+        // Changes are written lazily on these main-thread timers, and such a store is changed on the
+        // main thread only. Without a scheduler every change is written at once, from any thread.
+        Scheduler* scheduler { nullptr };
+        // A change waits this long, so that the ones right after it share its write.
+        double settle { 2 };
+        // After a write, changes wait until this long has passed: a value that keeps changing (a
+        // walking pet's place) costs one write per interval.
+        double spacing { 10 };
+        // A write that found the lock held by another is tried again after this long, twice as long
+        // each time it is still held, up to the spacing: a stuck holder costs a short wait now and then.
+        double retry { 1 };
+        // The longest a lazy store's write waits for another writer's lock; ours hold it for one read
+        // and write.
+        double lockWait { 0.1 };
+    };
 
     // $XDG_CONFIG_HOME/Pupnik when that variable holds an absolute path, else ~/.config/Pupnik.
     static std::filesystem::path defaultFolder(PawletKit::Environment const& environment);
@@ -29,16 +57,20 @@ public:
     // beginning with "."; nothing for any other name.
     static std::optional<std::filesystem::path> fileFor(std::filesystem::path const& folder, std::string_view suite);
 
-    // Nothing when the suite name cannot name a file.
+    // Nothing when the suite name cannot name a file. Without options every change is written at once.
     static std::unique_ptr<FileDefaultsStore> open(std::filesystem::path const& folder, std::string_view suite);
+    static std::unique_ptr<FileDefaultsStore> open(std::filesystem::path const& folder, std::string_view suite, Options options);
+    // Writes what is still held.
+    ~FileDefaultsStore() override;
 
     std::filesystem::path const& file() const { return m_file; }
 
     std::optional<nlohmann::json> object(std::string_view key) const override;
     void set(std::string_view key, nlohmann::json value) override;
     void remove(std::string_view key) override;
-    // The whole batch in one replacement of the file, and none when nothing changes.
+    // The whole batch is held, and later written, as one.
     void apply(Changes const& changes) override;
+    bool synchronize() override;
 
 private:
     // What stat says of the file; a replacement or an edit changes at least one of these.
@@ -52,25 +84,48 @@ private:
         bool operator==(Signature const& other) const;
     };
     using Values = std::map<std::string, nlohmann::json, std::less<>>;
+    // Keys set or removed (nothing) since the store last read or wrote them.
+    using Pending = std::map<std::string, std::optional<nlohmann::json>, std::less<>>;
+    enum class WriteOutcome {
+        nothingToWrite,
+        written,
+        lockBusy,
+        failed,
+    };
 
-    explicit FileDefaultsStore(std::filesystem::path file);
+    FileDefaultsStore(std::filesystem::path file, Options options);
     static bool isStorable(std::string_view key, nlohmann::json const& value);
     Signature currentSignature() const;
     // Reads the file again when it is not the one last read. Under m_mutex.
     void refresh() const;
     void load() const;
-    // Reads afresh and applies the changes under the file lock; writes only when a value changed.
     void change(Changes const& changes);
-    void persist();
+    // The pending changes over the file as it is now, under the file lock. Under m_mutex.
+    WriteOutcome writePending(double lockWait);
     void keepAside() const;
+    // The timers of a lazy store, all under m_mutex.
+    void planWrite();
+    void attemptWrite();
+    void writeWhenDue();
+    void endSpacing();
 
     std::filesystem::path m_file;
     std::filesystem::path m_lockFile;
+    Options m_options;
+    // How long the next try waits while the lock stays busy.
+    double m_nextRetry;
     mutable std::mutex m_mutex;
-    mutable Values m_values;
+    // The file's values as last read or written.
+    mutable Values m_stored;
+    Pending m_pending;
     mutable std::optional<Signature> m_signature;
     // The file last read could not be read; it is copied aside before it is written over.
     mutable bool m_keepAside { false };
+    ProblemLog m_lockProblem;
+    ProblemLog m_saveProblem;
+    std::unique_ptr<ScheduledWork> m_writeTimer;
+    // Alive for the spacing after a write.
+    std::unique_ptr<ScheduledWork> m_spacingTimer;
 };
 
 }

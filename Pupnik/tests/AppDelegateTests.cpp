@@ -13,6 +13,7 @@
 #include "platform/FakeAudioOutput.hpp"
 #include "platform/FakeCloudDatabase.hpp"
 #include "platform/FakeWindowSystem.hpp"
+#include "platform/FileDefaultsStore.hpp"
 #include "platform/ManualScheduler.hpp"
 #include "platform/ManualWorkQueue.hpp"
 #include "platform/SystemTimeZone.hpp"
@@ -680,6 +681,43 @@ TEST(AppDelegateMenu, RowsReachThePetAndAreSavedAtOnce)
     EXPECT_FALSE(launch.delegate->driver()->codexEnabled);
     // The saved place is the pet's own.
     EXPECT_EQ(saved["pet.x"], launch.delegate->pet()->roamer().x);
+}
+
+// Another program, or the user, changes settings in the file while the pet walks: neither the pet's
+// saves while it walks nor its save on quitting undo them, and the next start reads them. Its own
+// place reaches the file on quitting.
+TEST(AppDelegateLaunch, AnotherWritersSettingsSurviveWalkingAndQuitting)
+{
+    for (bool byHand : { false, true }) {
+        SCOPED_TRACE(byHand ? "an edit by hand" : "another program");
+        Launch launch({ { "PUPNIK_DEMO_STATE", "run" } }, { { "pet.x", 100.0 }, { "pet.groundY", 40.0 } });
+        auto const folder = launch.folder.path() / "config" / "Pupnik";
+        launch.tick();
+        if (byHand) {
+            auto edited = savedSettings(launch);
+            edited["pet.sounds"] = true;
+            edited["pet.alwaysOnTop"] = false;
+            TestSupport::writeFile(folder / "com.ardlow.pupnik.json", edited.dump());
+        } else {
+            Platform::FileDefaultsStore::open(folder, AppDelegate::standardSuite)->apply({ { "pet.sounds", true }, { "pet.alwaysOnTop", false } });
+        }
+        for (int i = 0; i < 32; ++i)
+            launch.tick();
+        auto saved = savedSettings(launch);
+        EXPECT_NE(saved["pet.x"], 100.0) << "the walk reached the file";
+        EXPECT_EQ(saved["pet.sounds"], true);
+        EXPECT_EQ(saved["pet.alwaysOnTop"], false);
+
+        launch.delegate->applicationWillTerminate();
+        saved = savedSettings(launch);
+        EXPECT_EQ(saved["pet.x"], launch.delegate->pet()->roamer().x);
+        EXPECT_EQ(saved["pet.sounds"], true);
+        EXPECT_EQ(saved["pet.alwaysOnTop"], false);
+        EXPECT_FALSE(launch.delegate->pet()->settings().sounds);
+        auto const next = PupnikCore::PetSettings::load(*Platform::FileDefaultsStore::open(folder, AppDelegate::standardSuite));
+        EXPECT_TRUE(next.sounds);
+        EXPECT_FALSE(next.alwaysOnTop);
+    }
 }
 
 TEST(AppDelegateMenu, LanguageRebuildsTheMenuAndIsStored)

@@ -4,6 +4,7 @@
 #include "Pupnik/tests/SpriteFolder.hpp"
 #include "app-core/Localized.hpp"
 #include "platform/Desktop/FakeScreens.hpp"
+#include "platform/FileDefaultsStore.hpp"
 #include "platform/ManualScheduler.hpp"
 #include "platform/MemoryDefaultsStore.hpp"
 
@@ -143,17 +144,25 @@ struct PetFixture {
     CountingScheduler scheduler;
     Platform::ManualClock clock { 1'800'000'000, 5000 };
     CountingDefaults defaults;
+    // The settings file the application keeps, in place of the defaults above, when a folder is given.
+    std::unique_ptr<Platform::FileDefaultsStore> settingsFile;
     SpriteStore sprites { std::nullopt };
     FakePanel* panel = nullptr;
     std::unique_ptr<PetController> pet;
 
     explicit PetFixture(PetSettings settings = {}, std::optional<std::filesystem::path> frameFile = std::nullopt,
-        std::optional<std::filesystem::path> spriteFolder = std::nullopt)
+        std::optional<std::filesystem::path> spriteFolder = std::nullopt, std::optional<std::filesystem::path> settingsFolder = std::nullopt)
         : sprites(std::move(spriteFolder))
     {
+        if (settingsFolder) {
+            Platform::FileDefaultsStore::Options lazily;
+            lazily.scheduler = &scheduler;
+            settingsFile = Platform::FileDefaultsStore::open(*settingsFolder, "suite", lazily);
+        }
         auto owned = std::make_unique<FakePanel>();
         panel = owned.get();
-        pet = std::make_unique<PetController>(sprites, settings, defaults, frameFile, std::move(owned),
+        Platform::DefaultsStore& store = settingsFile ? static_cast<Platform::DefaultsStore&>(*settingsFile) : defaults;
+        pet = std::make_unique<PetController>(sprites, settings, store, frameFile, std::move(owned),
             PetController::Environment { screens, scheduler, clock });
     }
 
@@ -333,6 +342,34 @@ TEST(PetController, WalkingMovesTheWindowWithoutRepaintingAndSavesAtMostEveryTwo
     // The first walking tick saves at once, then every 2 s: at 0, about 2 and about 4 seconds.
     EXPECT_EQ(f.defaults.positionSaves, 3);
     EXPECT_EQ(f.defaults.store.number("pet.x"), f.pet->settings().x);
+}
+
+// Each write of the settings file is a lock, a write, an fsync and a rename: while the pet walks,
+// saving its place every 2 s, the file follows at most every 10 s. A choice from the menu reaches it
+// at once, and so does the place when the pet is saved on quitting.
+TEST(PetController, AWalkingPetWritesItsSettingsFileAtMostEveryTenSeconds)
+{
+    TestSupport::TemporaryDirectory folder;
+    PetFixture f(placedAt(100, 30), std::nullopt, std::nullopt, folder.path());
+    auto const file = f.settingsFile->file();
+    auto const saved = [&] { return nlohmann::json::parse(TestSupport::readFile(file)); };
+    TestSupport::FolderRenames renames(folder.path());
+    f.pet->apply({ Clip::walk, 1.0 });
+    f.run(30);
+    EXPECT_LE(renames.onto(file.filename()), 4u);
+    // It follows all the same.
+    EXPECT_GE(renames.onto(file.filename()), 2u);
+    EXPECT_NE(saved()["pet.x"], 100.0);
+    EXPECT_EQ(f.settingsFile->number("pet.x"), f.pet->settings().x);
+
+    f.pet->setAlwaysOnTop(false);
+    EXPECT_EQ(saved()["pet.alwaysOnTop"], false);
+    f.run(1);
+    EXPECT_NE(saved()["pet.x"], f.pet->roamer().x);
+    f.pet->persist();
+    EXPECT_TRUE(f.settingsFile->synchronize());
+    EXPECT_EQ(saved()["pet.x"], f.pet->roamer().x);
+    EXPECT_EQ(saved()["pet.groundY"], 30.0);
 }
 
 TEST(PetController, AStandingPetWakesOnlyWhenItsNextFrameIsDueAndStartsWalkingWithoutAJump)

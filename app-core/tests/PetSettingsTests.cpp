@@ -127,6 +127,46 @@ TEST(PetSettings, SaveWritesEveryKeyAndRemovesWhatCannotBeStored)
     EXPECT_TRUE(store.object(Key::height)->is_number_float());
 }
 
+// The pet saves its whole record every few seconds; a value another program wrote meanwhile under a
+// key whose field the pet did not change must stay.
+TEST(PetSettings, SaveAgainstTheStoredRecordSetsOnlyTheFieldsThatDiffer)
+{
+    json const byAnother { { "pet.sounds", true }, { "pet.alwaysOnTop", false }, { "pet.height", 100 }, { "pet.x", 5.0 }, { "pet.language", "de" } };
+    PetSettings const stored = changed([](auto& s) {
+        s.x = 5;
+        s.language = "de";
+    });
+    struct Case {
+        char const* name;
+        PetSettings now;
+        json changes;
+    } const cases[] = {
+        { "nothing changed", stored, json::object() },
+        { "moved and reskinned", changed([](auto& s) {
+             s.x = 7;
+             s.groundY = 30;
+             s.skin = Skin::ink;
+             s.language = "de";
+         }),
+            { { "pet.x", 7.0 }, { "pet.groundY", 30.0 }, { "pet.skin", "ink" } } },
+        { "a place that cannot be stored and no language", changed([](auto& s) { s.x = notANumber; }),
+            { { "pet.x", nullptr }, { "pet.language", nullptr } } },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Platform::MemoryDefaultsStore store(byAnother);
+        c.now.save(store, stored);
+        json expected = byAnother;
+        for (auto const& [key, value] : c.changes.items()) {
+            if (value.is_null())
+                expected.erase(key);
+            else
+                expected[key] = value;
+        }
+        EXPECT_EQ(store.dictionary(), expected);
+    }
+}
+
 TEST(PetSettings, RoundTripThroughTheDefaultsFile)
 {
     PetSettings const records[] = {

@@ -1,13 +1,20 @@
 #include "PawletKit/tests/TestSupport.hpp"
 #include "platform/FileDefaultsStore.hpp"
+#include "platform/ManualScheduler.hpp"
 #include "platform/MemoryDefaultsStore.hpp"
 
 #include <algorithm>
+#include <fcntl.h>
+#include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <limits>
 #include <regex>
+#include <sstream>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace Platform;
 using nlohmann::json;
@@ -26,6 +33,63 @@ std::vector<std::string> namesIn(std::filesystem::path const& folder)
     std::sort(names.begin(), names.end());
     return names;
 }
+
+json fileContent(std::filesystem::path const& file)
+{
+    return std::filesystem::exists(file) ? json::parse(TestSupport::readFile(file)) : json::object();
+}
+
+size_t linesContaining(std::string const& log, std::string_view part)
+{
+    size_t count = 0;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+        count += line.find(part) != std::string::npos;
+    return count;
+}
+
+FileDefaultsStore::Options lazily(ManualScheduler& scheduler)
+{
+    FileDefaultsStore::Options options;
+    options.scheduler = &scheduler;
+    return options;
+}
+
+// Holds the suite's lock through an opening of its own, as another program would, until let go.
+// Should a store wait for it without bound, it lets go after a few seconds, so that the store fails
+// the test instead of hanging it.
+class LockHolder {
+public:
+    explicit LockHolder(std::filesystem::path const& lockFile)
+    {
+        std::promise<bool> held;
+        auto taken = held.get_future();
+        m_thread = std::thread([lockFile, held = std::move(held), release = m_release.get_future()]() mutable {
+            int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            held.set_value(fd >= 0 && ::flock(fd, LOCK_EX) == 0);
+            release.wait_for(std::chrono::seconds(5));
+            if (fd >= 0)
+                ::close(fd);
+        });
+        EXPECT_EQ(taken.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        EXPECT_TRUE(taken.get());
+    }
+    ~LockHolder() { release(); }
+    LockHolder(LockHolder const&) = delete;
+    LockHolder& operator=(LockHolder const&) = delete;
+
+    void release()
+    {
+        if (!m_thread.joinable())
+            return;
+        m_release.set_value();
+        m_thread.join();
+    }
+
+private:
+    std::promise<void> m_release;
+    std::thread m_thread;
+};
 
 }
 
@@ -344,4 +408,195 @@ TEST(FileDefaultsStore, WritersAtTheSameTimeLoseNoKey)
         thread.join();
     auto saved = json::parse(TestSupport::readFile(folder.path() / "group.json"));
     EXPECT_EQ(saved.size(), size_t(writers * keysEach));
+}
+
+// A change is the store's at once; the file follows a moment later, once for the changes that came
+// meanwhile, and no sooner than the spacing after the write before; synchronize and the end of the
+// store write at once.
+TEST(FileDefaultsStore, ALazyStoreHoldsChangesInMemoryAndTheFileFollows)
+{
+    TestSupport::TemporaryDirectory folder;
+    ManualScheduler scheduler;
+    auto store = FileDefaultsStore::open(folder.path(), "suite", lazily(scheduler));
+    auto const file = store->file();
+    TestSupport::FolderRenames renames(folder.path());
+
+    store->set("pet.x", 1.0);
+    store->set("pet.skin", "ink");
+    EXPECT_EQ(store->number("pet.x"), 1.0);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    scheduler.advance(1.9);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    scheduler.advance(0.1);
+    EXPECT_EQ(fileContent(file), (json { { "pet.x", 1.0 }, { "pet.skin", "ink" } }));
+    EXPECT_EQ(renames.onto("suite.json"), 1u);
+
+    // Within the spacing, later changes wait for its end and share one write.
+    store->set("pet.x", 2.0);
+    scheduler.advance(5);
+    store->remove("pet.skin");
+    store->set("pet.x", 3.0);
+    scheduler.advance(4.9);
+    EXPECT_EQ(renames.onto("suite.json"), 1u);
+    EXPECT_FALSE(store->contains("pet.skin"));
+    scheduler.advance(0.1);
+    EXPECT_EQ(fileContent(file), (json { { "pet.x", 3.0 } }));
+    EXPECT_EQ(renames.onto("suite.json"), 2u);
+
+    // Setting back what the file holds writes nothing.
+    store->set("pet.x", 4.0);
+    store->set("pet.x", 3.0);
+    scheduler.advance(30);
+    EXPECT_EQ(renames.onto("suite.json"), 2u);
+
+    store->set("pet.x", 5.0);
+    EXPECT_TRUE(store->synchronize());
+    EXPECT_EQ(fileContent(file), (json { { "pet.x", 5.0 } }));
+    store->set("pet.x", 6.0);
+    store.reset();
+    EXPECT_EQ(fileContent(file), (json { { "pet.x", 6.0 } }));
+    EXPECT_EQ(scheduler.activeTimers(), 0u);
+}
+
+// What another program writes while changes wait in memory (a second store, or the user editing the
+// file) stays: a write sets only the keys this store changed.
+TEST(FileDefaultsStore, AWriteSetsOnlyTheKeysThisStoreChanged)
+{
+    struct Case {
+        char const* name;
+        bool byHand;
+    } const cases[] = { { "another store", false }, { "an edit by hand", true } };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::TemporaryDirectory folder;
+        auto const file = folder.path() / "suite.json";
+        TestSupport::writeFile(file, R"({"pet.sounds": false, "pet.alwaysOnTop": true, "pet.x": 1})");
+        ManualScheduler scheduler;
+        auto store = FileDefaultsStore::open(folder.path(), "suite", lazily(scheduler));
+        EXPECT_EQ(store->boolean("pet.sounds"), false);
+
+        store->apply({ { "pet.x", 2.0 }, { "pet.groundY", 30.0 } });
+        if (c.byHand)
+            TestSupport::writeFile(file, R"({"pet.sounds": true, "pet.alwaysOnTop": false, "pet.x": 1, "mine": "yes"})");
+        else
+            FileDefaultsStore::open(folder.path(), "suite")->apply({ { "pet.sounds", true }, { "pet.alwaysOnTop", false }, { "mine", "yes" } });
+        scheduler.advance(2);
+        EXPECT_EQ(fileContent(file), (json { { "pet.sounds", true }, { "pet.alwaysOnTop", false }, { "pet.x", 2.0 }, { "pet.groundY", 30.0 }, { "mine", "yes" } }));
+
+        store->set("pet.x", 3.0);
+        EXPECT_TRUE(store->synchronize());
+        EXPECT_EQ(fileContent(file)["pet.sounds"], true);
+        EXPECT_EQ(store->boolean("pet.sounds"), true);
+    }
+}
+
+// A write never waits without bound for a lock another program holds: the change stays in memory,
+// the next try writes it once the lock is free. Lazily, that try comes by itself; written through,
+// with the next change.
+TEST(FileDefaultsStore, AWriteWaitsForAnotherWritersLockOnlyBrieflyAndTriesAgainLater)
+{
+    TestSupport::TemporaryDirectory folder;
+    ManualScheduler scheduler;
+    auto store = FileDefaultsStore::open(folder.path(), "suite", lazily(scheduler));
+    auto const file = store->file();
+    auto const lockFile = folder.path() / ".suite.json.lock";
+    store->set("pet.x", 1.0);
+
+    testing::internal::CaptureStderr();
+    LockHolder holder(lockFile);
+    EXPECT_FALSE(store->synchronize());
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(store->number("pet.x"), 1.0);
+    scheduler.advance(1);
+    scheduler.advance(1);
+    store->set("pet.x", 2.0);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    holder.release();
+    scheduler.advance(1);
+    auto const log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(fileContent(file), (json { { "pet.x", 2.0 } }));
+    EXPECT_EQ(linesContaining(log, lockFile.string() + " stays locked by another program"), 1u) << log;
+    EXPECT_EQ(linesContaining(log, "defaults: the lock " + lockFile.string() + " works again"), 1u) << log;
+
+    auto through = FileDefaultsStore::open(folder.path(), "suite");
+    testing::internal::CaptureStderr();
+    LockHolder again(lockFile);
+    through->set("pet.y", 1.0);
+    EXPECT_EQ(fileContent(file), (json { { "pet.x", 2.0 } }));
+    EXPECT_EQ(through->number("pet.y"), 1.0);
+    again.release();
+    through->set("pet.z", 2.0);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(fileContent(file), (json { { "pet.x", 2.0 }, { "pet.y", 1.0 }, { "pet.z", 2.0 } }));
+}
+
+// A walking pet saves every 2 s: a lock or a save that fails each time says so once, not 30 times a
+// minute, and once more when it works again. What waited is then written.
+TEST(FileDefaultsStore, ALockOrSaveThatKeepsFailingIsLoggedOnceAndOnceMoreWhenItWorksAgain)
+{
+    struct Case {
+        char const* name;
+        // Breaks the folder; the file's folder is given.
+        std::function<void(std::filesystem::path const&)> breakIt;
+        std::function<void(std::filesystem::path const&)> mend;
+        // Saved all the same, without the lock.
+        bool savedMeanwhile;
+        std::vector<std::string> problems;
+        std::vector<std::string> recoveries;
+    };
+    // Modes do not stop root: a file where the folder should be stands for a folder that cannot be written.
+    Case const cases[] = {
+        { "the lock path a folder",
+            [](auto const& folder) { std::filesystem::create_directories(folder / ".suite.json.lock"); },
+            [](auto const& folder) { std::filesystem::remove(folder / ".suite.json.lock"); }, true,
+            { "defaults: cannot lock {lock}: Is a directory; saving without the lock" },
+            { "defaults: the lock {lock} works again" } },
+        { "the folder not a folder",
+            [](auto const& folder) { TestSupport::writeFile(folder, "x"); },
+            [](auto const& folder) { std::filesystem::remove(folder); }, false,
+            { "defaults: cannot lock {lock}: Not a directory; saving without the lock", "defaults: cannot save {file}: " },
+            { "defaults: the lock {lock} works again", "defaults: {file} is saved again" } },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::TemporaryDirectory home;
+        auto const folder = home.path() / "Pupnik";
+        auto const file = folder / "suite.json";
+        auto const lockFile = folder / ".suite.json.lock";
+        auto const filled = [&](std::string text) {
+            for (auto [name, path] : { std::pair { "{lock}", lockFile }, std::pair { "{file}", file } })
+                if (auto at = text.find(name); at != std::string::npos)
+                    text.replace(at, std::string_view(name).size(), path.string());
+            return text;
+        };
+        c.breakIt(folder);
+        ManualScheduler scheduler;
+        auto store = FileDefaultsStore::open(folder, "suite", lazily(scheduler));
+
+        testing::internal::CaptureStderr();
+        for (int step = 1; step <= 30; ++step) {
+            store->set("pet.x", double(step));
+            scheduler.advance(2);
+        }
+        EXPECT_EQ(store->synchronize(), c.savedMeanwhile);
+        auto log = testing::internal::GetCapturedStderr();
+        if (c.savedMeanwhile) {
+            EXPECT_EQ(fileContent(file), (json { { "pet.x", 30.0 } }));
+        }
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), std::ptrdiff_t(c.problems.size())) << log;
+        for (auto const& problem : c.problems)
+            EXPECT_EQ(linesContaining(log, filled(problem)), 1u) << log;
+
+        c.mend(folder);
+        testing::internal::CaptureStderr();
+        store->set("pet.x", 31.0);
+        scheduler.advance(10);
+        store->set("pet.x", 32.0);
+        EXPECT_TRUE(store->synchronize());
+        log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(fileContent(file), (json { { "pet.x", 32.0 } }));
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), std::ptrdiff_t(c.recoveries.size())) << log;
+        for (auto const& recovery : c.recoveries)
+            EXPECT_EQ(linesContaining(log, filled(recovery)), 1u) << log;
+    }
 }
