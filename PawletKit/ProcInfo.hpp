@@ -29,8 +29,9 @@ struct ProcInfo {
     static std::optional<ProcInfo> fromJSON(JSON::Value const* value);
     JSON::Value jsonObject() const;
 
-    // "tty" followed by ASCII letters and digits, 4 to 32 characters; on Linux also "pts/N" and
-    // "ttyN"-style device names with one slash. Checked before a name is ever used to find a terminal.
+    // At most 32 characters: "tty" followed by one or more ASCII letters and digits ("ttys003", and
+    // Linux's "tty2" and "ttyS0"), or Linux's "pts/" followed by digits. Checked before a name is ever
+    // used to find a terminal.
     static bool isValidTTYName(std::string_view name);
 
     bool operator==(ProcInfo const&) const = default;

@@ -1,6 +1,6 @@
 #include "PawletKit/SpoolReader.hpp"
 
-#include "PawletKit/Date.hpp"
+#include "PawletKit/MonotonicClock.hpp"
 #include "PawletKit/RegularFile.hpp"
 
 #include <algorithm>
@@ -83,7 +83,9 @@ std::vector<SpoolEvent> SpoolReader::poll()
 {
     std::vector<SpoolEvent> events;
 
-    double now = Date::now().secondsSince1970;
+    // How long a renamed file keeps draining is measured on a clock that a change of the wall clock
+    // cannot stretch or cut short.
+    double now = MonotonicClock::seconds();
     for (auto& retained : m_retainedRotated) {
         if (auto info = statOf(retained.file.get()); info && retained.cursor.offset < sizeOf(*info))
             readNewLines(retained.file.get(), retained.cursor, sizeOf(*info), events);
@@ -123,7 +125,7 @@ std::vector<SpoolEvent> SpoolReader::poll()
         // they keep draining for their own time rather than being closed now.
         if (m_retainedRotated.size() >= maxRetainedRotatedFiles)
             m_retainedRotated.erase(m_retainedRotated.begin());
-        m_retainedRotated.push_back({ std::move(file), m_current, Date::now().secondsSince1970 + m_retainRotatedFor });
+        m_retainedRotated.push_back({ std::move(file), m_current, MonotonicClock::seconds() + m_retainRotatedFor });
         m_current = {};
         m_currentIdentity.reset();
     }

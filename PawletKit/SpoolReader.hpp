@@ -76,6 +76,7 @@ private:
     struct RetainedFile {
         FileDescriptor file;
         Cursor cursor;
+        // On the monotonic clock.
         double until { 0 };
     };
 

@@ -84,7 +84,7 @@ AppDelegate::AppDelegate(LaunchOptions options, PawletKit::Environment environme
     , m_desktop(std::move(desktop))
     , m_defaults(openSuite(m_environment, standardSuite, *m_desktop.scheduler))
     , m_approvalPopover(std::make_shared<PupnikCore::ApprovalPopover>(*m_desktop.clock))
-    , m_approvalPopoverWindow(std::make_unique<ApprovalPopoverController>(m_approvalPopover))
+    , m_approvalPopoverWindow(std::make_unique<ApprovalPopoverWindow>(m_approvalPopover))
     , m_alerts(m_desktop.alerts ? std::move(m_desktop.alerts) : std::make_unique<MessageBoxAlertPresenter>())
     , m_settingsActions(settingsHooks())
     , m_aboutAndLogin(LaunchAtLogin::forRunningProgram(m_environment), BuildInfo::current(), *m_alerts, m_desktop.openURL)
@@ -215,7 +215,7 @@ void AppDelegate::applicationDidFinishLaunching()
     auto const queued = m_urlQueue.markReady();
     if (!queued.empty())
         Platform::Log::line("url: draining " + std::to_string(queued.size()) + " URL(s) queued during launch");
-    handle(queued);
+    m_urlCommands->handle(queued);
 }
 
 void AppDelegate::buildMenuBar()
@@ -277,11 +277,6 @@ void AppDelegate::applicationWillTerminate()
     if (m_pet)
         m_pet->persist();
     m_defaults->synchronize();
-}
-
-void AppDelegate::showError(std::string const& title, std::exception const& error)
-{
-    m_alerts->run(Alert::error(title, error));
 }
 
 void AppDelegate::startDriver()
@@ -423,10 +418,6 @@ void AppDelegate::applyDemo(PupnikCore::Clip clip)
         clip == PupnikCore::Clip::sick ? PupnikCore::ClipChoice { PupnikCore::Clip::sick, 1.0 } : PupnikCore::ClipSelector::choice(state));
 }
 
-void AppDelegate::playDemo(PupnikCore::Clip clip, std::optional<double> seconds) { m_demo->play(clip, seconds); }
-
-void AppDelegate::stopDemo() { m_demo->stop(); }
-
 void AppDelegate::showLiveState()
 {
     if (!m_driver)
@@ -435,9 +426,7 @@ void AppDelegate::showLiveState()
     handleState(m_driver ? m_driver->engine().state(PawletKit::Date::fromSeconds(m_desktop.clock->now())) : m_lastState);
 }
 
-void AppDelegate::openURLs(std::vector<std::string> const& texts) { handle(m_urlQueue.acceptTexts(texts)); }
-
-void AppDelegate::handle(std::vector<PupnikCore::URL> const& urls) { m_urlCommands->handle(urls); }
+void AppDelegate::openURLs(std::vector<std::string> const& texts) { m_urlCommands->handle(m_urlQueue.acceptTexts(texts)); }
 
 void AppDelegate::refreshPetTooltip()
 {
@@ -547,9 +536,9 @@ void AppDelegate::setLanguage(std::optional<PupnikCore::Language> language)
 void AppDelegate::demo(std::optional<PupnikCore::Clip> clip)
 {
     if (clip)
-        playDemo(*clip, menuDemoSeconds);
+        m_demo->play(*clip, menuDemoSeconds);
     else
-        stopDemo();
+        m_demo->stop();
 }
 
 void AppDelegate::toggleLogin()

@@ -7,7 +7,7 @@
 #include "PawletKit/SessionTarget.hpp"
 #include "Pupnik/AboutAndLogin.hpp"
 #include "Pupnik/AlertPresenter.hpp"
-#include "Pupnik/ApprovalPopoverController.hpp"
+#include "Pupnik/ApprovalPopoverWindow.hpp"
 #include "Pupnik/CloudKitPublisher.hpp"
 #include "Pupnik/ConnectionActions.hpp"
 #include "Pupnik/DebugReportSource.hpp"
@@ -46,7 +46,6 @@
 #include "platform/WorkQueue.hpp"
 
 #include <QObject>
-#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -116,11 +115,6 @@ public:
     void applicationDidFinishLaunching();
     void applicationWillTerminate();
 
-    void installSignalSources();
-    // The one modal error alert: critical, the title, the error's text, one "ok" button.
-    void showError(std::string const& title, std::exception const& error);
-
-    void startDriver();
     void handleState(PawletKit::PawletState const& state);
     ClickRoad handlePetClick(QMouseEvent const& event);
     void showPetContextMenu(QMouseEvent const& event);
@@ -130,15 +124,8 @@ public:
     void openTerminal(PawletKit::ApprovalRequest const& request);
     // The waiting sessions of the request's session, else all of them.
     std::vector<PawletKit::SessionTarget> terminalTargets(PawletKit::ApprovalRequest const& request) const;
-    // Shows the demo clip in force instead of the live state.
-    void applyDemo(PupnikCore::Clip clip);
-    // Until stopDemo, or for the seconds given.
-    void playDemo(PupnikCore::Clip clip, std::optional<double> seconds);
-    // Back to the launch demo clip, else to the live state at once.
-    void stopDemo();
     // URLs as they arrive from outside (program arguments); before launch has completed they wait.
     void openURLs(std::vector<std::string> const& texts);
-    void handle(std::vector<PupnikCore::URL> const& urls);
 
     // Reports and captures for developers and automated checks.
     DebugReports& debugReports() { return *m_debugReports; }
@@ -166,14 +153,12 @@ public:
     void about() override;
     void quit() override;
 
-    LaunchOptions const& options() const { return m_options; }
     Platform::DefaultsStore& defaults() { return *m_defaults; }
-    SpriteStore* sprites() { return m_sprites.get(); }
     PetController* pet() override { return m_pet.get(); }
     EngineDriver* driver() override { return m_driver.get(); }
     PupnikCore::ClaudeConnector* connector() { return m_connector.get(); }
     PupnikCore::ApprovalPopover& approvalPopover() { return *m_approvalPopover; }
-    ApprovalPopoverController& approvalPopoverWindow() { return *m_approvalPopoverWindow; }
+    ApprovalPopoverWindow& approvalPopoverWindow() { return *m_approvalPopoverWindow; }
     bool sawFirstState() const { return m_sawFirstState; }
     PawletKit::PawletState const& lastState() const { return m_lastState; }
     std::optional<PupnikCore::Clip> demoClip() const { return m_demo->clip(); }
@@ -181,12 +166,14 @@ public:
     PupnikCore::LaunchURLQueue const& urlQueue() const { return m_urlQueue; }
     MenuBarController* menuBar() override { return m_menuBar.get(); }
     OnboardingWindowController& onboarding() { return m_onboarding; }
-    SessionFocuser& focuser() { return *m_focuser; }
     // Absent when cloud publishing is switched off. The demo hands it its states through update().
     CloudKitPublisher* publisher() override { return m_publisher.get(); }
-    SoundPlayer& sounds() { return *m_sounds; }
 
 private:
+    void installSignalSources();
+    void startDriver();
+    // Shows the demo clip in force instead of the live state.
+    void applyDemo(PupnikCore::Clip clip);
     std::optional<std::filesystem::path> spriteDirectory() const;
     void buildMenuBar();
     void startPublisher();
@@ -217,7 +204,7 @@ private:
     std::unique_ptr<PupnikCore::ClaudeConnector> m_connector;
     // Shared only so that the window's buttons can hold it weakly.
     std::shared_ptr<PupnikCore::ApprovalPopover> m_approvalPopover;
-    std::unique_ptr<ApprovalPopoverController> m_approvalPopoverWindow;
+    std::unique_ptr<ApprovalPopoverWindow> m_approvalPopoverWindow;
     bool m_sawFirstState { false };
     PawletKit::PawletState m_lastState;
     std::unique_ptr<DemoPlayer> m_demo;

@@ -1,6 +1,7 @@
 #include "Pupnik/DebugReports.hpp"
 
 #include "PawletKit/AtomicFile.hpp"
+#include "PawletKit/ProcessAncestry.hpp"
 #include "Pupnik/CloudKitPublisher.hpp"
 #include "Pupnik/EngineDriver.hpp"
 #include "Pupnik/MenuBarController.hpp"
@@ -21,7 +22,6 @@
 #include <QSystemTrayIcon>
 #include <csignal>
 #include <cstdio>
-#include <fstream>
 #include <unistd.h>
 
 namespace Pupnik {
@@ -133,12 +133,8 @@ std::string DebugReports::frontmostDescription()
     if (!front)
         return "? [-] pid 0";
     PupnikCore::LinuxAppIdentity identity { front->wmInstance, front->wmClass, std::nullopt };
-    if (front->pid > 0) {
-        std::ifstream comm("/proc/" + std::to_string(front->pid) + "/comm");
-        std::string name;
-        if (std::getline(comm, name) && !name.empty())
-            identity.executableName = name;
-    }
+    if (auto const process = PawletKit::ProcessAncestry::record(front->pid); process && !process->shortName.empty())
+        identity.executableName = process->shortName;
     using PupnikCore::DebugText::escaped;
     return escaped(identity.displayName().value_or("?")) + " [" + escaped(identity.bundleIdentifier().value_or("-")) + "] pid "
         + std::to_string(front->pid);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Pupnik/ApprovalPopoverController.hpp"
+#include "Pupnik/ApprovalPopoverWindow.hpp"
 #include "Pupnik/DebugReportSource.hpp"
 #include "Pupnik/LaunchOptions.hpp"
 #include "Pupnik/LifeGuard.hpp"
@@ -37,7 +37,7 @@ public:
         Platform::WindowSystem& windows;
         SessionFocuser& focuser;
         PupnikCore::ApprovalPopover& approvalPopover;
-        ApprovalPopoverController& approvalPopoverWindow;
+        ApprovalPopoverWindow& approvalPopoverWindow;
     };
 
     explicit DebugReports(Services services);

@@ -788,10 +788,14 @@ TEST(AppDelegateOnboarding, ConnectingFromTheWindowInstallsTheHooksAndDisconnect
 TEST(AppDelegateAlerts, ErrorsAndAboutGoThroughThePresenter)
 {
     Launch launch;
-    launch.delegate->showError("Broken", std::runtime_error("the disk is full"));
+    // Settings the connector cannot read: connecting from the menu ends in the error alert.
+    auto const settingsFile = launch.folder.path() / "claude.json";
+    TestSupport::writeFile(settingsFile, "{ not json");
+    launch.delegate->connect();
     launch.delegate->about();
     ASSERT_EQ(launch.alerts->shown().size(), 2u);
-    EXPECT_EQ(launch.alerts->shown()[0], Alert::error("Broken", std::runtime_error("the disk is full")));
+    EXPECT_EQ(launch.alerts->shown()[0],
+        Alert::error(PupnikCore::localized("connect.fail.title"), PupnikCore::ClaudeConnector::Failure::settingsUnparsable(settingsFile.string())));
     EXPECT_EQ(launch.alerts->shown()[0].style, Alert::Style::critical);
 }
 
@@ -890,22 +894,7 @@ TEST(AppDelegateURLCommands, DemoOffReturnsToTheLiveStateWithTheSameDriver)
     EXPECT_EQ(delegate.pet()->choice().rate, 0.5);
 }
 
-TEST(AppDelegateURLCommands, UnknownCommandsAndShortURLsChangeNothing)
-{
-    Launch launch;
-    auto& delegate = *launch.delegate;
-    delegate.openURLs({ "pupnik://demo/walk" });
-    testing::internal::CaptureStderr();
-    delegate.openURLs({ "pupnik://feed/dog", "pupnik://demo", "pupnik://demo/dance", "pupnik://debug/nothing" });
-    auto const log = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(log,
-        "[Pupnik] unknown url pupnik://feed/dog\n"
-        "[Pupnik] unknown demo state in pupnik://demo/dance\n"
-        "[Pupnik] unknown url pupnik://debug/nothing\n");
-    EXPECT_EQ(delegate.demoClip(), Clip::walk);
-}
-
-TEST(AppDelegateURLCommands, MenuDemoEndsAfterTenSecondsUnlessAURLDemoTakesOver)
+TEST(AppDelegateMenu, ADemoFromTheMenuEndsAfterTenSecondsOrFromItsRowWithoutAClip)
 {
     Launch launch;
     auto& delegate = *launch.delegate;
@@ -917,176 +906,21 @@ TEST(AppDelegateURLCommands, MenuDemoEndsAfterTenSecondsUnlessAURLDemoTakesOver)
     EXPECT_FALSE(delegate.demoClip());
     EXPECT_EQ(delegate.pet()->choice().clip, Clip::idle);
 
-    delegate.demo(Clip::run);
-    launch.scheduler->advance(5);
-    delegate.openURLs({ "pupnik://demo/walk" });
-    launch.scheduler->advance(AppDelegate::menuDemoSeconds);
-    EXPECT_EQ(delegate.demoClip(), Clip::walk) << "the URL demo cancelled the menu's end";
-
     // The menu row without a clip ends the demo.
+    delegate.demo(Clip::run);
     delegate.demo(std::nullopt);
     EXPECT_FALSE(delegate.demoClip());
 }
 
-TEST(AppDelegateURLCommands, LeavingADemoReturnsToTheLaunchDemoClip)
-{
-    Launch launch(PawletKit::Environment { { "PUPNIK_DEMO_STATE", "walk" } });
-    auto& delegate = *launch.delegate;
-    delegate.openURLs({ "pupnik://demo/happy" });
-    EXPECT_EQ(delegate.pet()->choice().clip, Clip::happy);
-    delegate.openURLs({ "pupnik://demo/off" });
-    EXPECT_EQ(delegate.demoClip(), Clip::walk);
-    EXPECT_EQ(delegate.pet()->choice().clip, Clip::walk);
-    EXPECT_EQ(delegate.driver(), nullptr);
-}
-
-TEST(AppDelegateDebug, StatusDumpWritesTheReportWithLiveCountsAndSharesTheCounter)
-{
-    TestSupport::TemporaryDirectory snapshots;
-    Launch launch(PawletKit::Environment { { "PUPNIK_DEBUG_SNAPSHOT_DIR", snapshots.path().string() } });
-    auto& delegate = *launch.delegate;
-    launch.appendEvent("PreToolUse", "busy-one", "Bash");
-    launch.appendEvent("PreToolUse", "busy-two", "Bash");
-    launch.tick();
-    auto const clip = std::string(PupnikCore::rawValue(delegate.pet()->choice().clip));
-
-    testing::internal::CaptureStderr();
-    delegate.debugReports().dumpStatus();
-    auto const log = testing::internal::GetCapturedStderr();
-    auto const report = delegate.debugReports().statusReport();
-    EXPECT_NE(log.find("[Pupnik] debug: events: claude=2 codex=0 process=0\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("[Pupnik] debug: Hummo Pawlet "), std::string::npos) << log;
-    EXPECT_NE(report.find("\nstate: gait=" + std::string(PawletKit::rawValue(delegate.lastState().gait)) + " mood=normal busy=2 known=2 "),
-        std::string::npos)
-        << report;
-    auto const status = snapshots.path() / ("snap-01-" + clip + "-status.txt");
-    ASSERT_TRUE(std::filesystem::exists(status));
-    EXPECT_NE(TestSupport::readFile(status).find("events: claude=2 codex=0 process=0\n"), std::string::npos);
-
-    delegate.debugReports().snapshotMenu(snapshots.path());
-    EXPECT_EQ(delegate.debugReports().snapshotCount(), 2);
-    launch.scheduler->advance(MenuSnapshot::finishDelay);
-    EXPECT_FALSE(delegate.menuBar()->menu()->isVisible()) << "the snapshot closes the menu it opened";
-    EXPECT_TRUE(std::filesystem::exists(snapshots.path() / "menu-02-t025-menu.png"));
-    EXPECT_TRUE(std::filesystem::exists(snapshots.path() / "menu-02-t200-menu.png"));
-}
-
-TEST(AppDelegateDebug, ApprovalDebugTimerStartedTwiceOpensThePopoverOnceAndPressesDeny)
-{
-    Launch launch(PawletKit::Environment { { "PUPNIK_DEBUG_OPEN_APPROVAL_ON_LAUNCH", "1" }, { "PUPNIK_DEBUG_APPROVE", "deny" } });
-    auto& delegate = *launch.delegate;
-    ASSERT_TRUE(delegate.debugReports().approvalDebugTimerRunning());
-    delegate.debugReports().startApprovalDebugTimer();
-    launch.tick();
-    EXPECT_FALSE(delegate.approvalPopover().isShown()) << "nothing to open yet";
-
-    std::string const id = launch.postRequest("asking");
-    launch.tick();
-    launch.tick();
-    ASSERT_TRUE(delegate.approvalPopover().isShown());
-    EXPECT_FALSE(delegate.debugReports().approvalDebugTimerRunning());
-    PawletKit::ApprovalStore store(launch.support() / "approvals");
-    EXPECT_FALSE(store.readReply(id));
-    for (int i = 0; i < 4; ++i)
-        launch.tick();
-    EXPECT_EQ(store.readReply(id), PawletKit::ApprovalDecision::deny);
-    EXPECT_FALSE(delegate.approvalPopover().isShown());
-
-    // Done: a later request is left to the user, whichever start it came from.
-    launch.postRequest("later");
-    for (int i = 0; i < 8; ++i)
-        launch.tick();
-    EXPECT_FALSE(delegate.approvalPopover().isShown());
-}
-
-TEST(AppDelegateDebug, DebugURLCommandsReport)
-{
-    struct Case {
-        char const* name;
-        PawletKit::Environment environment;
-        char const* url;
-        std::vector<std::string> lines;
-    };
-    PawletKit::Environment const waitingTarget { { "PUPNIK_DEBUG_WAITING_SID", "debug-session" }, { "PUPNIK_DEBUG_WAITING_PIDS", "999999" } };
-    for (auto const& [name, environment, url, lines] : {
-             Case { "cloud status without a publisher", {}, "pupnik://debug/cloud-status", { "[Pupnik] debug: cloud publisher absent (PUPNIK_NO_CLOUD)" } },
-             Case { "status without waiting sessions", {}, "pupnik://debug/status", { "[Pupnik] debug: status line = " } },
-             Case { "status with the debug waiting target", waitingTarget, "pupnik://debug/status",
-                 { "[Pupnik] debug: status line = ",
-                     "[Pupnik] debug: waiting sid=debug-session source=claude pids=[999999] names=[] tty=- cwd=- since=" } },
-             // The target's process is gone, so no window can be placed.
-             Case { "focus with no placeable target", waitingTarget, "pupnik://debug/focus-waiting",
-                 { "[Pupnik] debug: status line = ", "[Pupnik] debug: waiting sid=debug-session ",
-                     "[Pupnik] debug: nothing waiting / no locatable target" } },
-         }) {
-        SCOPED_TRACE(name);
-        Launch launch(environment);
-        testing::internal::CaptureStderr();
-        launch.delegate->openURLs({ url });
-        launch.scheduler->advance(1);
-        auto const log = testing::internal::GetCapturedStderr();
-        std::vector<std::string> logged;
-        for (size_t start = 0, end; (end = log.find('\n', start)) != std::string::npos; start = end + 1)
-            logged.push_back(log.substr(start, end - start));
-        ASSERT_EQ(logged.size(), lines.size()) << log;
-        for (size_t i = 0; i < lines.size(); ++i) {
-            EXPECT_TRUE(logged[i].starts_with(lines[i])) << logged[i];
-        }
-    }
-}
-
-TEST(AppDelegateDebug, FocusOutcomeNamesTheFrontmostWindowAndWritesItsReport)
-{
-    TestSupport::TemporaryDirectory snapshots;
-    Launch launch(PawletKit::Environment { { "PUPNIK_DEBUG_SNAPSHOT_DIR", snapshots.path().string() } });
-    auto& delegate = *launch.delegate;
-    Platform::ManagedWindow terminal;
-    terminal.id = 0x4242;
-    terminal.wmInstance = "xterm";
-    terminal.wmClass = "XTerm";
-    terminal.title = "claude";
-    terminal.stackingOrder = 2;
-    launch.windows->managed = { terminal };
-    launch.windows->active = terminal.id;
-    delegate.debugReports().dumpStatus();
-
-    SessionFocuser::Outcome outcome;
-    outcome.success = true;
-    outcome.method = "activate(options:)";
-    testing::internal::CaptureStderr();
-    delegate.debugReports().reportFocusOutcome(outcome);
-    auto const log = testing::internal::GetCapturedStderr();
-    EXPECT_NE(log.find("[Pupnik] debug: frontmost now XTerm [XTerm] pid 0\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("[Pupnik] debug: focus outcome " + outcome.description() + "\n"), std::string::npos) << log;
-    // The counter is shared with the status dump before it.
-    auto const report = snapshots.path() / "focus-02-focus.txt";
-    ASSERT_TRUE(std::filesystem::exists(report));
-    EXPECT_EQ(TestSupport::readFile(report),
-        "frontmost=XTerm [XTerm] pid 0\noutcome=" + outcome.description() + "\nwindow: owner=XTerm pid=0 layer=0 name=claude\n");
-    EXPECT_EQ(std::filesystem::status(report).permissions() & std::filesystem::perms::all, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-}
-
-TEST(AppDelegateDebug, LaunchOptionTimersReportOnceAfterTheirDelay)
+// The launch options reach the debug reports: their timers start as launch completes.
+TEST(AppDelegateDebug, LaunchOptionsStartTheDebugTimers)
 {
     testing::internal::CaptureStderr();
-    Launch launch(PawletKit::Environment { { "PUPNIK_DEBUG_FOCUS_ON_LAUNCH", "3" }, { "PUPNIK_DEBUG_CLOUD_STATUS_AFTER", "2" } });
+    Launch launch(PawletKit::Environment { { "PUPNIK_DEBUG_FOCUS_ON_LAUNCH", "3" }, { "PUPNIK_DEBUG_OPEN_APPROVAL_ON_LAUNCH", "1" } });
     auto const atLaunch = testing::internal::GetCapturedStderr();
     EXPECT_NE(atLaunch.find("[Pupnik] debug: focus-on-launch in 3.0 s (PUPNIK_DEBUG_FOCUS_ON_LAUNCH) — this steals focus once\n"), std::string::npos)
         << atLaunch;
-    EXPECT_EQ(atLaunch.find("cloud publisher absent"), std::string::npos);
-
-    testing::internal::CaptureStderr();
-    launch.scheduler->advance(2.5);
-    auto const afterCloud = testing::internal::GetCapturedStderr();
-    EXPECT_NE(afterCloud.find("[Pupnik] debug: cloud publisher absent (PUPNIK_NO_CLOUD)\n"), std::string::npos) << afterCloud;
-    EXPECT_EQ(afterCloud.find("debug: status line"), std::string::npos) << afterCloud;
-
-    testing::internal::CaptureStderr();
-    launch.scheduler->advance(10);
-    auto const afterFocus = testing::internal::GetCapturedStderr();
-    EXPECT_NE(afterFocus.find("[Pupnik] debug: status line = "), std::string::npos) << afterFocus;
-    EXPECT_NE(afterFocus.find("[Pupnik] debug: nothing waiting / no locatable target\n"), std::string::npos) << afterFocus;
-    EXPECT_EQ(afterFocus.find("cloud publisher absent"), std::string::npos) << "each fires once";
+    EXPECT_TRUE(launch.delegate->debugReports().approvalDebugTimerRunning());
 }
 
 TEST(AppDelegateMenu, TheSyncRowTellsWhatThePublisherDidAndTheSwitchTurnsItOffAndOn)
@@ -1223,15 +1057,6 @@ std::string lastPublished(Launch const& launch)
     return std::string(PawletShared::rawValue(snapshot->gait)) + "/" + std::string(PawletShared::rawValue(snapshot->mood));
 }
 
-std::vector<std::string> linesOf(std::string const& log)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(log);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 }
 
 // Companion displays and the tray icon show the demo as they show a live state.
@@ -1284,77 +1109,4 @@ TEST(AppDelegateStates, LiveStatesDuringADemoStillReachThePublisherAndTheTrayBad
     EXPECT_EQ(delegate.menuBar()->badgeShown(), true);
     launch->cloudQueue->advance(PupnikCore::PublishThrottle::minInterval);
     EXPECT_EQ(lastPublished(*launch), std::string(PawletKit::rawValue(delegate.lastState().gait)) + "/poop");
-}
-
-TEST(AppDelegateDebug, TheCloudReportTellsTheSyncSettingAndWhatThePublisherDid)
-{
-    struct Case {
-        char const* name;
-        bool sync;
-        // The beginnings of the lines logged, in order.
-        std::vector<std::string> lines;
-    };
-    for (auto const& c : std::vector<Case> {
-             { "sync on", true,
-                 { "[Pupnik] debug: cloud sync setting=true status line = Synced at ",
-                     "[Pupnik] debug: cloud publisher state=ready(lastPublished: 20", "[Pupnik] debug: cloud accountStatus=available",
-                     "[Pupnik] debug: cloud fetch PetStatus/current ok updatedAt=20" } },
-             { "sync off", false,
-                 { "[Pupnik] debug: cloud sync setting=false status line = Sync is off\n",
-                     "[Pupnik] debug: cloud publisher state=ready(lastPublished: nil) enabled=false entitled=true containers=",
-                     "[Pupnik] debug: cloud accountStatus=available", "[Pupnik] debug: cloud fetch PetStatus/current failed: " } },
-         }) {
-        SCOPED_TRACE(c.name);
-        auto const launch = publishingLaunch({ { "LANGUAGE", "en" } }, { { "pet.syncToDevices", c.sync } });
-        launch->delegate->handleState(stateOf(Gait::walk, Mood::normal));
-        launch->cloudQueue->runPending();
-        EXPECT_EQ(launch->cloud->saveCalls().size(), c.sync ? 1u : 0u);
-
-        testing::internal::CaptureStderr();
-        launch->delegate->openURLs({ "pupnik://debug/cloud-status" });
-        auto const log = testing::internal::GetCapturedStderr();
-        auto const logged = linesOf(log);
-        ASSERT_EQ(logged.size(), c.lines.size()) << log;
-        for (size_t i = 0; i < c.lines.size(); ++i) {
-            // A line given with its end must match whole.
-            if (c.lines[i].ends_with('\n'))
-                EXPECT_EQ(logged[i] + "\n", c.lines[i]);
-            else
-                EXPECT_TRUE(logged[i].starts_with(c.lines[i])) << logged[i];
-        }
-    }
-}
-
-// The keys go to the menu the snapshot opened, one after the other; a name that is no key is skipped.
-TEST(AppDelegateDebug, TheDebugMenuKeysMoveThroughTheSnapshotsMenu)
-{
-    struct Case {
-        char const* keys;
-        // How many rows down the highlight ends.
-        size_t rows;
-    };
-    for (auto const& c : { Case { "down", 1 }, Case { "down,down,down", 3 }, Case { "down,nonsense,down", 2 } }) {
-        SCOPED_TRACE(c.keys);
-        TestSupport::TemporaryDirectory snapshots;
-        Launch launch(PawletKit::Environment { { "PUPNIK_DEBUG_MENU_KEYS", c.keys } });
-        auto& delegate = *launch.delegate;
-        delegate.debugReports().snapshotMenu(snapshots.path());
-        QMenu* menu = delegate.menuBar()->menu();
-        ASSERT_TRUE(menu->isVisible());
-        std::vector<QAction*> selectable;
-        for (QAction* row : menu->actions())
-            if (row->isVisible() && row->isEnabled() && !row->isSeparator())
-                selectable.push_back(row);
-        ASSERT_GE(selectable.size(), 3u);
-
-        launch.scheduler->advance(MenuSnapshot::firstKeyDelay - 0.05);
-        QCoreApplication::sendPostedEvents();
-        EXPECT_EQ(menu->activeAction(), nullptr) << "no key before its time";
-        launch.scheduler->advance(0.05 + MenuSnapshot::keyInterval * 3);
-        QCoreApplication::sendPostedEvents();
-        ASSERT_NE(menu->activeAction(), nullptr);
-        EXPECT_EQ(menu->activeAction(), selectable[c.rows - 1]) << menu->activeAction()->text().toStdString();
-        launch.scheduler->advance(MenuSnapshot::finishDelay);
-        EXPECT_FALSE(menu->isVisible());
-    }
 }

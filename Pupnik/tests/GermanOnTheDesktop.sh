@@ -16,7 +16,6 @@ export PUPNIK_SKIP_ONBOARDING=1 LANGUAGE=en LANG=C.UTF-8 LC_ALL=C.UTF-8 PUPNIK_D
 export PUPNIK_DEBUG_OPEN_APPROVAL_ON_LAUNCH=1 PUPNIK_DEBUG_APPROVE=deny
 printf '%s\n' '{"pet.language":"de","pet.discreet":false}' >"$defaults"
 log=$work/pupnik.log
-logged() { grep -qF -- "$1" "$log"; }
 # Prints "x y width height" of a window on the screen.
 box_of() {
   xdotool getwindowgeometry --shell "$1" 2>/dev/null | awk -F= '/^X=/{x=$2} /^Y=/{y=$2} /^WIDTH=/{w=$2} /^HEIGHT=/{h=$2} END{print x, y, w, h}'

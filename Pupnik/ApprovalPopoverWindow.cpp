@@ -1,4 +1,4 @@
-#include "Pupnik/ApprovalPopoverController.hpp"
+#include "Pupnik/ApprovalPopoverWindow.hpp"
 
 #include "Pupnik/PopoverPlacement.hpp"
 #include "app-core/ApprovalSummary.hpp"
@@ -98,7 +98,7 @@ QString elided(QFont const& font, std::string const& value, Qt::TextElideMode mo
 
 }
 
-ApprovalPopoverController::ApprovalPopoverController(std::shared_ptr<PupnikCore::ApprovalPopover> const& popover)
+ApprovalPopoverWindow::ApprovalPopoverWindow(std::shared_ptr<PupnikCore::ApprovalPopover> const& popover)
     : QFrame(nullptr, Qt::Popup | Qt::FramelessWindowHint)
     , m_popover(popover)
 {
@@ -106,34 +106,17 @@ ApprovalPopoverController::ApprovalPopoverController(std::shared_ptr<PupnikCore:
     setAutoFillBackground(true);
     setFixedSize(popoverWidth, minimumHeight);
 
-    std::weak_ptr<PupnikCore::ApprovalPopover> weak = popover;
-    onSelect = [weak](std::string const& id) {
-        if (auto popover = weak.lock())
-            popover->select(id);
-    };
-    onAllow = [weak] {
-        if (auto popover = weak.lock())
-            popover->decide(ApprovalDecision::allow);
-    };
-    onDeny = [weak] {
-        if (auto popover = weak.lock())
-            popover->decide(ApprovalDecision::deny);
-    };
-    onOpenTerminal = [weak] {
-        if (auto popover = weak.lock())
-            popover->openTerminal();
-    };
     if (popover)
         popover->attach(this);
 }
 
-ApprovalPopoverController::~ApprovalPopoverController()
+ApprovalPopoverWindow::~ApprovalPopoverWindow()
 {
     if (auto popover = m_popover.lock(); popover && popover->presenter() == this)
         popover->attach(nullptr);
 }
 
-void ApprovalPopoverController::buildViews()
+void ApprovalPopoverWindow::buildViews()
 {
     // Most runs never see a request: the views are built, in the language of the moment, when the
     // first one is shown.
@@ -179,18 +162,9 @@ void ApprovalPopoverController::buildViews()
     m_terminalButton = makeButton();
     m_allowButton = makeButton();
     relocalize();
-    connect(m_denyButton, &QPushButton::clicked, this, [this] {
-        if (onDeny)
-            onDeny();
-    });
-    connect(m_terminalButton, &QPushButton::clicked, this, [this] {
-        if (onOpenTerminal)
-            onOpenTerminal();
-    });
-    connect(m_allowButton, &QPushButton::clicked, this, [this] {
-        if (onAllow)
-            onAllow();
-    });
+    connect(m_denyButton, &QPushButton::clicked, this, [this] { withPopover([](auto& popover) { popover.decide(ApprovalDecision::deny); }); });
+    connect(m_terminalButton, &QPushButton::clicked, this, [this] { withPopover([](auto& popover) { popover.openTerminal(); }); });
+    connect(m_allowButton, &QPushButton::clicked, this, [this] { withPopover([](auto& popover) { popover.decide(ApprovalDecision::allow); }); });
     auto* buttonRow = new QWidget;
     auto* buttons = new QHBoxLayout(buttonRow);
     buttons->setContentsMargins(0, 0, 0, 0);
@@ -211,7 +185,7 @@ void ApprovalPopoverController::buildViews()
     setFixedSize(popoverWidth, minimumHeight);
 }
 
-void ApprovalPopoverController::relocalize()
+void ApprovalPopoverWindow::relocalize()
 {
     // Views not built yet take the language of the moment when they are.
     if (!m_denyButton)
@@ -221,7 +195,7 @@ void ApprovalPopoverController::relocalize()
     m_allowButton->setText(localized("approval.allow"));
 }
 
-QColor ApprovalPopoverController::toneColour(SummaryLine::Tone tone, QPalette const& palette)
+QColor ApprovalPopoverWindow::toneColour(SummaryLine::Tone tone, QPalette const& palette)
 {
     QColor const textColour = palette.color(QPalette::Text);
     bool const dark = isDark(palette.color(QPalette::Base));
@@ -238,7 +212,7 @@ QColor ApprovalPopoverController::toneColour(SummaryLine::Tone tone, QPalette co
     return textColour;
 }
 
-std::unique_ptr<QTextDocument> ApprovalPopoverController::attributedSummary(std::string const& summary)
+std::unique_ptr<QTextDocument> ApprovalPopoverWindow::attributedSummary(std::string const& summary)
 {
     buildViews();
     auto document = std::make_unique<QTextDocument>();
@@ -261,7 +235,7 @@ std::unique_ptr<QTextDocument> ApprovalPopoverController::attributedSummary(std:
     return document;
 }
 
-QList<QWidget*> ApprovalPopoverController::listRows() const
+QList<QWidget*> ApprovalPopoverWindow::listRows() const
 {
     QList<QWidget*> rows;
     for (int i = 0; m_listStack && i < m_listStack->count(); ++i) {
@@ -271,7 +245,7 @@ QList<QWidget*> ApprovalPopoverController::listRows() const
     return rows;
 }
 
-void ApprovalPopoverController::rebuildList(std::vector<ApprovalRequest> const& requests, ApprovalRequest const* shown)
+void ApprovalPopoverWindow::rebuildList(std::vector<ApprovalRequest> const& requests, ApprovalRequest const* shown)
 {
     while (auto* item = m_listStack->takeAt(0)) {
         if (auto* widget = item->widget()) {
@@ -298,15 +272,12 @@ void ApprovalPopoverController::rebuildList(std::vector<ApprovalRequest> const& 
         // "&" would otherwise turn the next letter into a shortcut and vanish.
         row->setText(elided(font, PupnikCore::ApprovalTexts::rowTitle(request, current), Qt::ElideRight, contentWidth - 8).replace('&', QStringLiteral("&&")));
         row->setProperty("requestId", text(request.id));
-        connect(row, &QPushButton::clicked, this, [this, id = request.id] {
-            if (onSelect)
-                onSelect(id);
-        });
+        connect(row, &QPushButton::clicked, this, [this, id = request.id] { withPopover([id](auto& popover) { popover.select(id); }); });
         m_listStack->addWidget(row, 0, Qt::AlignLeft);
     }
 }
 
-void ApprovalPopoverController::fitSummaryHeight()
+void ApprovalPopoverWindow::fitSummaryHeight()
 {
     // The summary area grows with the text between its bounds, then scrolls.
     QFontMetricsF const metrics(summaryFont());
@@ -323,7 +294,7 @@ void ApprovalPopoverController::fitSummaryHeight()
     m_textView->setFixedHeight(std::clamp(height, minimumSummaryHeight, maximumSummaryHeight));
 }
 
-void ApprovalPopoverController::render(std::vector<ApprovalRequest> const& requests, std::optional<std::string> const& selectedID)
+void ApprovalPopoverWindow::render(std::vector<ApprovalRequest> const& requests, std::optional<std::string> const& selectedID)
 {
     buildViews();
     // The window outlives language changes, and is made before the stored language is read.
@@ -364,7 +335,7 @@ void ApprovalPopoverController::render(std::vector<ApprovalRequest> const& reque
         place();
 }
 
-void ApprovalPopoverController::place()
+void ApprovalPopoverWindow::place()
 {
     if (beforePlacing)
         beforePlacing();
@@ -376,9 +347,15 @@ void ApprovalPopoverController::place()
     move(PopoverPlacement::topLeft(anchorRect, size(), available, anchorGap));
 }
 
-bool ApprovalPopoverController::isShown() const { return isVisible(); }
+void ApprovalPopoverWindow::withPopover(std::function<void(PupnikCore::ApprovalPopover&)> const& operation) const
+{
+    if (auto const popover = m_popover.lock())
+        operation(*popover);
+}
 
-void ApprovalPopoverController::present()
+bool ApprovalPopoverWindow::isShown() const { return isVisible(); }
+
+void ApprovalPopoverWindow::present()
 {
     place();
     QFrame::show();
@@ -386,15 +363,15 @@ void ApprovalPopoverController::present()
     activateWindow();
 }
 
-void ApprovalPopoverController::focusDeny()
+void ApprovalPopoverWindow::focusDeny()
 {
     if (isVisible() && m_denyButton)
         m_denyButton->setFocus(Qt::PopupFocusReason);
 }
 
-void ApprovalPopoverController::dismiss() { close(); }
+void ApprovalPopoverWindow::dismiss() { close(); }
 
-void ApprovalPopoverController::keyPressEvent(QKeyEvent* event)
+void ApprovalPopoverWindow::keyPressEvent(QKeyEvent* event)
 {
     auto const popover = m_popover.lock();
     int const key = event->key();

@@ -1,4 +1,4 @@
-#include "Pupnik/ApprovalPopoverController.hpp"
+#include "Pupnik/ApprovalPopoverWindow.hpp"
 
 #include "app-core/ApprovalTexts.hpp"
 #include "app-core/Localized.hpp"
@@ -80,12 +80,12 @@ struct Harness {
         };
         popover->onOpenTerminal = [this](ApprovalRequest const& r) {
             terminalRequests.push_back(r.id);
-            shownWhenTerminalOpened = controller->isVisible();
+            shownWhenTerminalOpened = window->isVisible();
         };
         pet.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
         pet.setGeometry(300, 400, 120, 96);
         pet.show();
-        controller->setAnchor(&pet);
+        window->setAnchor(&pet);
     }
     Harness(Harness const&) = delete;
     Harness& operator=(Harness const&) = delete;
@@ -103,14 +103,14 @@ struct Harness {
     {
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(), autoRepeat);
         // Sent to the focused deny button, from where an unused key travels up to the popup.
-        QApplication::sendEvent(controller->denyButton(), &press);
+        QApplication::sendEvent(window->denyButton(), &press);
     }
 
-    QPushButton* row(int index) const { return qobject_cast<QPushButton*>(controller->listRows().value(index + 1)); }
+    QPushButton* row(int index) const { return qobject_cast<QPushButton*>(window->listRows().value(index + 1)); }
 
     Platform::ManualClock clock;
     std::shared_ptr<PupnikCore::ApprovalPopover> popover = std::make_shared<PupnikCore::ApprovalPopover>(clock);
-    std::unique_ptr<ApprovalPopoverController> controller = std::make_unique<ApprovalPopoverController>(popover);
+    std::unique_ptr<ApprovalPopoverWindow> window = std::make_unique<ApprovalPopoverWindow>(popover);
     QWidget pet;
     std::vector<ApprovalRequest> pending;
     bool driverAnswersAtOnce { true };
@@ -135,25 +135,25 @@ std::vector<std::pair<QString, QColor>> documentLines(QTextDocument const& docum
 
 }
 
-TEST(ApprovalPopoverController, OneRequestShowsNoList)
+TEST(ApprovalPopoverWindow, OneRequestShowsNoList)
 {
     Harness h;
     h.open({ editRequest("a") });
 
-    ASSERT_TRUE(h.controller->isVisible());
-    EXPECT_TRUE(h.controller->listBox()->isHidden());
-    EXPECT_TRUE(h.controller->listRows().isEmpty());
-    EXPECT_EQ(h.controller->toolLabel()->text(), "Edit");
-    EXPECT_EQ(h.controller->targetLabel()->text(), q("notes.txt  \xC2\xB7  project"));
-    EXPECT_EQ(h.controller->textView()->toPlainText(), editDiff);
-    EXPECT_TRUE(h.controller->truncationLabel()->isHidden());
-    EXPECT_EQ(h.controller->allowButton()->text(), q(PupnikCore::localized("approval.allow")));
-    EXPECT_EQ(h.controller->denyButton()->text(), q(PupnikCore::localized("approval.deny")));
-    EXPECT_EQ(h.controller->terminalButton()->text(), q(PupnikCore::localized("approval.terminal")));
-    EXPECT_EQ(QApplication::focusWidget(), h.controller->denyButton());
+    ASSERT_TRUE(h.window->isVisible());
+    EXPECT_TRUE(h.window->listBox()->isHidden());
+    EXPECT_TRUE(h.window->listRows().isEmpty());
+    EXPECT_EQ(h.window->toolLabel()->text(), "Edit");
+    EXPECT_EQ(h.window->targetLabel()->text(), q("notes.txt  \xC2\xB7  project"));
+    EXPECT_EQ(h.window->textView()->toPlainText(), editDiff);
+    EXPECT_TRUE(h.window->truncationLabel()->isHidden());
+    EXPECT_EQ(h.window->allowButton()->text(), q(PupnikCore::localized("approval.allow")));
+    EXPECT_EQ(h.window->denyButton()->text(), q(PupnikCore::localized("approval.deny")));
+    EXPECT_EQ(h.window->terminalButton()->text(), q(PupnikCore::localized("approval.terminal")));
+    EXPECT_EQ(QApplication::focusWidget(), h.window->denyButton());
 }
 
-TEST(ApprovalPopoverController, ButtonsFollowTheLanguageChosenAfterTheWindowWasBuilt)
+TEST(ApprovalPopoverWindow, ButtonsFollowTheLanguageChosenAfterTheWindowWasBuilt)
 {
     auto& localizer = PupnikCore::Localizer::shared();
     auto const before = localizer.choice();
@@ -163,25 +163,25 @@ TEST(ApprovalPopoverController, ButtonsFollowTheLanguageChosenAfterTheWindowWasB
     // As at start with a stored language: the window exists before the language is read.
     localizer.setChoice(PupnikCore::Language::de, english);
     // A change heard before any request was shown, while the views are not built yet.
-    h.controller->relocalize();
+    h.window->relocalize();
     h.open({ bashRequest("a") });
-    std::vector<QString> const german { h.controller->denyButton()->text(), h.controller->terminalButton()->text(), h.controller->allowButton()->text() };
+    std::vector<QString> const german { h.window->denyButton()->text(), h.window->terminalButton()->text(), h.window->allowButton()->text() };
     localizer.setChoice(PupnikCore::Language::fr, english);
-    h.controller->relocalize();
-    std::vector<QString> const french { h.controller->denyButton()->text(), h.controller->terminalButton()->text(), h.controller->allowButton()->text() };
+    h.window->relocalize();
+    std::vector<QString> const french { h.window->denyButton()->text(), h.window->terminalButton()->text(), h.window->allowButton()->text() };
     localizer.setChoice(before, english);
 
     EXPECT_EQ(german, (std::vector<QString> { q("Ablehnen"), q("Terminal öffnen"), q("Erlauben") }));
     EXPECT_EQ(french[0], q("Refuser"));
 }
 
-TEST(ApprovalPopoverController, TwoRequestsListBothAndARowSelects)
+TEST(ApprovalPopoverWindow, TwoRequestsListBothAndARowSelects)
 {
     Harness h;
     h.open({ editRequest("a"), bashRequest("b") });
 
-    EXPECT_FALSE(h.controller->listBox()->isHidden());
-    auto rows = h.controller->listRows();
+    EXPECT_FALSE(h.window->listBox()->isHidden());
+    auto rows = h.window->listRows();
     ASSERT_EQ(rows.size(), 3);
     auto* heading = qobject_cast<QLabel*>(rows[0]);
     ASSERT_TRUE(heading);
@@ -195,19 +195,19 @@ TEST(ApprovalPopoverController, TwoRequestsListBothAndARowSelects)
     EXPECT_EQ(h.popover->selectedID(), "b");
     EXPECT_EQ(h.row(0)->text(), q("   Edit  notes.txt"));
     EXPECT_EQ(h.row(1)->text(), q("\xE2\x96\xB8  Bash  npm test"));
-    EXPECT_EQ(h.controller->toolLabel()->text(), "Bash");
-    EXPECT_EQ(h.controller->targetLabel()->text(), q("npm test  \xC2\xB7  web"));
-    EXPECT_EQ(h.controller->textView()->toPlainText(), "npm test");
+    EXPECT_EQ(h.window->toolLabel()->text(), "Bash");
+    EXPECT_EQ(h.window->targetLabel()->text(), q("npm test  \xC2\xB7  web"));
+    EXPECT_EQ(h.window->textView()->toPlainText(), "npm test");
     // Picking a row starts a new settle window.
-    h.controller->allowButton()->click();
+    h.window->allowButton()->click();
     EXPECT_TRUE(h.decisions.empty());
 }
 
-TEST(ApprovalPopoverController, SummaryColouredByDiffRole)
+TEST(ApprovalPopoverWindow, SummaryColouredByDiffRole)
 {
     Harness h;
-    QPalette const palette = h.controller->textView()->palette();
-    auto const document = h.controller->attributedSummary(std::string(editDiff) + "\n+++ c\n++x\n--y\n---\n@@ z\n +a\n -b");
+    QPalette const palette = h.window->textView()->palette();
+    auto const document = h.window->attributedSummary(std::string(editDiff) + "\n+++ c\n++x\n--y\n---\n@@ z\n +a\n -b");
     struct Line {
         char const* text;
         SummaryLine::Tone tone;
@@ -231,24 +231,24 @@ TEST(ApprovalPopoverController, SummaryColouredByDiffRole)
     ASSERT_EQ(lines.size(), std::size(expected));
     for (size_t i = 0; i < lines.size(); ++i) {
         EXPECT_EQ(lines[i].first, expected[i].text);
-        EXPECT_EQ(lines[i].second, ApprovalPopoverController::toneColour(expected[i].tone, palette)) << expected[i].text;
+        EXPECT_EQ(lines[i].second, ApprovalPopoverWindow::toneColour(expected[i].tone, palette)) << expected[i].text;
     }
     // Four roles that can be told apart: green additions, red removals, dimmed headers.
-    QColor const added = ApprovalPopoverController::toneColour(SummaryLine::Tone::added, palette);
-    QColor const removed = ApprovalPopoverController::toneColour(SummaryLine::Tone::removed, palette);
-    QColor const plain = ApprovalPopoverController::toneColour(SummaryLine::Tone::plain, palette);
-    QColor const secondary = ApprovalPopoverController::toneColour(SummaryLine::Tone::secondary, palette);
+    QColor const added = ApprovalPopoverWindow::toneColour(SummaryLine::Tone::added, palette);
+    QColor const removed = ApprovalPopoverWindow::toneColour(SummaryLine::Tone::removed, palette);
+    QColor const plain = ApprovalPopoverWindow::toneColour(SummaryLine::Tone::plain, palette);
+    QColor const secondary = ApprovalPopoverWindow::toneColour(SummaryLine::Tone::secondary, palette);
     EXPECT_GT(added.green(), added.red());
     EXPECT_GT(removed.red(), removed.green());
     EXPECT_NE(secondary, plain);
     EXPECT_EQ(plain, palette.color(QPalette::Text));
 
-    auto const empty = documentLines(*h.controller->attributedSummary(""));
+    auto const empty = documentLines(*h.window->attributedSummary(""));
     ASSERT_EQ(empty.size(), 1u);
     EXPECT_EQ(empty[0].first, q(PupnikCore::localized("approval.noSummary")));
 }
 
-TEST(ApprovalPopoverController, TruncationNote)
+TEST(ApprovalPopoverWindow, TruncationNote)
 {
     struct Case {
         bool truncated;
@@ -265,14 +265,14 @@ TEST(ApprovalPopoverController, TruncationNote)
         r.truncated = c.truncated;
         r.truncatedLines = c.lines;
         h.open({ r });
-        EXPECT_EQ(h.controller->truncationLabel()->isHidden(), !c.expected) << c.lines;
+        EXPECT_EQ(h.window->truncationLabel()->isHidden(), !c.expected) << c.lines;
         if (c.expected) {
-            EXPECT_EQ(h.controller->truncationLabel()->text(), q(*c.expected)) << c.lines;
+            EXPECT_EQ(h.window->truncationLabel()->text(), q(*c.expected)) << c.lines;
         }
     }
 }
 
-TEST(ApprovalPopoverController, SizeAndScrolling)
+TEST(ApprovalPopoverWindow, SizeAndScrolling)
 {
     std::string manyLines;
     for (int i = 0; i < 200; ++i)
@@ -297,9 +297,9 @@ TEST(ApprovalPopoverController, SizeAndScrolling)
         r.summary = c.summary;
         h.open({ r, bashRequest("b") });
         QCoreApplication::processEvents();
-        auto* text = h.controller->textView();
-        EXPECT_EQ(h.controller->width(), 460) << c.name;
-        EXPECT_GE(h.controller->height(), 160) << c.name;
+        auto* text = h.window->textView();
+        EXPECT_EQ(h.window->width(), 460) << c.name;
+        EXPECT_GE(h.window->height(), 160) << c.name;
         EXPECT_GE(text->height(), c.minimumSummary) << c.name;
         EXPECT_LE(text->height(), c.maximumSummary) << c.name;
         EXPECT_EQ(text->verticalScrollBar()->maximum() > 0, c.scrollsDown) << c.name;
@@ -308,7 +308,7 @@ TEST(ApprovalPopoverController, SizeAndScrolling)
     }
 }
 
-TEST(ApprovalPopoverController, ButtonsAndKeys)
+TEST(ApprovalPopoverWindow, ButtonsAndKeys)
 {
     struct Case {
         char const* name;
@@ -318,13 +318,13 @@ TEST(ApprovalPopoverController, ButtonsAndKeys)
         bool shownAfter;
         std::vector<std::string> terminal;
     } const cases[] = {
-        { "allow button", true, [](Harness& h) { h.controller->allowButton()->click(); }, { { "a", ApprovalDecision::allow } }, false, {} },
-        { "deny button", true, [](Harness& h) { h.controller->denyButton()->click(); }, { { "a", ApprovalDecision::deny } }, false, {} },
+        { "allow button", true, [](Harness& h) { h.window->allowButton()->click(); }, { { "a", ApprovalDecision::allow } }, false, {} },
+        { "deny button", true, [](Harness& h) { h.window->denyButton()->click(); }, { { "a", ApprovalDecision::deny } }, false, {} },
         { "Return answers nothing", true, [](Harness& h) { h.key(Qt::Key_Return); }, {}, true, {} },
         { "keypad Enter answers nothing", true, [](Harness& h) { h.key(Qt::Key_Enter); }, {}, true, {} },
         { "Escape closes", true, [](Harness& h) { h.key(Qt::Key_Escape); }, {}, false, {} },
-        { "allow button too soon", false, [](Harness& h) { h.controller->allowButton()->click(); }, {}, true, {} },
-        { "terminal button at once", false, [](Harness& h) { h.controller->terminalButton()->click(); }, {}, false, { "a" } },
+        { "allow button too soon", false, [](Harness& h) { h.window->allowButton()->click(); }, {}, true, {} },
+        { "terminal button at once", false, [](Harness& h) { h.window->terminalButton()->click(); }, {}, false, { "a" } },
     };
     for (auto const& c : cases) {
         Harness h;
@@ -333,7 +333,7 @@ TEST(ApprovalPopoverController, ButtonsAndKeys)
         c.act(h);
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(h.decisions, c.decisions) << c.name;
-        EXPECT_EQ(h.controller->isVisible(), c.shownAfter) << c.name;
+        EXPECT_EQ(h.window->isVisible(), c.shownAfter) << c.name;
         EXPECT_EQ(h.popover->isShown(), c.shownAfter) << c.name;
         EXPECT_EQ(h.terminalRequests, c.terminal) << c.name;
         if (!c.terminal.empty()) {
@@ -342,30 +342,30 @@ TEST(ApprovalPopoverController, ButtonsAndKeys)
     }
 }
 
-TEST(ApprovalPopoverController, TwoRequestsAnsweredOneAfterTheOther)
+TEST(ApprovalPopoverWindow, TwoRequestsAnsweredOneAfterTheOther)
 {
     Harness h;
     h.open({ editRequest("a"), bashRequest("b") });
 
-    h.controller->allowButton()->click();
-    ASSERT_TRUE(h.controller->isVisible());
-    EXPECT_EQ(h.controller->toolLabel()->text(), "Bash");
-    EXPECT_TRUE(h.controller->listBox()->isHidden());
+    h.window->allowButton()->click();
+    ASSERT_TRUE(h.window->isVisible());
+    EXPECT_EQ(h.window->toolLabel()->text(), "Bash");
+    EXPECT_TRUE(h.window->listBox()->isHidden());
 
     // The request that moved up waits out its own settle window.
     testing::internal::CaptureStderr();
-    h.controller->allowButton()->click();
+    h.window->allowButton()->click();
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(h.decisions, (std::vector<Decision> { { "a", ApprovalDecision::allow } }));
-    EXPECT_TRUE(h.controller->isVisible());
+    EXPECT_TRUE(h.window->isVisible());
 
     h.clock.advance(0.6);
-    h.controller->allowButton()->click();
+    h.window->allowButton()->click();
     EXPECT_EQ(h.decisions, (std::vector<Decision> { { "a", ApprovalDecision::allow }, { "b", ApprovalDecision::allow } }));
-    EXPECT_FALSE(h.controller->isVisible());
+    EXPECT_FALSE(h.window->isVisible());
 }
 
-TEST(ApprovalPopoverController, AnchoredAboveThePetOrBelowWithoutRoom)
+TEST(ApprovalPopoverWindow, AnchoredAboveThePetOrBelowWithoutRoom)
 {
     Harness h;
     QRect const available = h.pet.screen()->availableGeometry();
@@ -378,12 +378,12 @@ TEST(ApprovalPopoverController, AnchoredAboveThePetOrBelowWithoutRoom)
         { "at the top of the screen", available.top(), false },
     };
     for (auto const& c : cases) {
-        h.controller->dismiss();
+        h.window->dismiss();
         h.pet.move(available.left() + 200, c.petY);
         QCoreApplication::processEvents();
         h.open({ editRequest("a") });
         QRect const pet(h.pet.mapToGlobal(QPoint(0, 0)), h.pet.size());
-        QRect const popup = h.controller->frameGeometry();
+        QRect const popup = h.window->frameGeometry();
         if (c.above) {
             EXPECT_LE(popup.bottom(), pet.top()) << c.name;
         } else {
@@ -393,7 +393,7 @@ TEST(ApprovalPopoverController, AnchoredAboveThePetOrBelowWithoutRoom)
     }
 }
 
-TEST(ApprovalPopoverController, AgentTextsShowAsTyped)
+TEST(ApprovalPopoverWindow, AgentTextsShowAsTyped)
 {
     Harness h;
     auto a = editRequest("a");
@@ -401,27 +401,27 @@ TEST(ApprovalPopoverController, AgentTextsShowAsTyped)
     a.target = "R&D <i>notes</i>";
     h.open({ a, bashRequest("b") });
 
-    EXPECT_EQ(h.controller->toolLabel()->textFormat(), Qt::PlainText);
-    EXPECT_EQ(h.controller->targetLabel()->textFormat(), Qt::PlainText);
-    EXPECT_EQ(h.controller->toolLabel()->text(), "<b>Bash</b>");
+    EXPECT_EQ(h.window->toolLabel()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(h.window->targetLabel()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(h.window->toolLabel()->text(), "<b>Bash</b>");
     // A button shows "&&" as one ampersand and takes no shortcut from it.
     EXPECT_EQ(h.row(0)->text(), q("\xE2\x96\xB8  <b>Bash</b>  R&&D <i>notes</i>"));
 }
 
-TEST(ApprovalPopoverController, EmptyListOpensNothing)
+TEST(ApprovalPopoverWindow, EmptyListOpensNothing)
 {
     Harness h;
     h.popover->show();
-    EXPECT_FALSE(h.controller->isVisible());
+    EXPECT_FALSE(h.window->isVisible());
     EXPECT_FALSE(h.popover->shownAt());
 }
 
-TEST(ApprovalPopoverController, EitherSideMayGoFirst)
+TEST(ApprovalPopoverWindow, EitherSideMayGoFirst)
 {
     {
         Harness h;
         h.open({ editRequest("a") });
-        h.controller.reset();
+        h.window.reset();
         EXPECT_EQ(h.popover->presenter(), nullptr);
         h.popover->update({ editRequest("a"), bashRequest("b") });
         EXPECT_FALSE(h.popover->isShown());
@@ -429,17 +429,17 @@ TEST(ApprovalPopoverController, EitherSideMayGoFirst)
     {
         Platform::ManualClock clock;
         auto popover = std::make_shared<PupnikCore::ApprovalPopover>(clock);
-        ApprovalPopoverController controller(popover);
+        ApprovalPopoverWindow window(popover);
         bool decided = false;
         popover->onDecide = [&](auto const&, auto) { decided = true; };
         popover.reset();
-        controller.allowButton()->click();
+        window.allowButton()->click();
         EXPECT_FALSE(decided);
     }
 }
 
 // Looks at the pixels: the diff's colours reach the screen, and a plain command shows none of them.
-TEST(ApprovalPopoverController, DiffColoursOnScreen)
+TEST(ApprovalPopoverWindow, DiffColoursOnScreen)
 {
     auto countPixels = [](QImage const& image, std::function<bool(QColor const&)> const& test) {
         int count = 0;
@@ -465,9 +465,9 @@ TEST(ApprovalPopoverController, DiffColoursOnScreen)
     for (auto const& c : cases) {
         Harness h;
         h.open(c.requests);
-        QImage const whole = h.controller->grab().toImage();
+        QImage const whole = h.window->grab().toImage();
         whole.save(QStringLiteral(PUPNIK_BUILD_DIR "/test-output/%1.png").arg(c.name));
-        QImage const summary = whole.copy(h.controller->textView()->geometry());
+        QImage const summary = whole.copy(h.window->textView()->geometry());
         EXPECT_EQ(countPixels(summary, greenish) > 0, c.coloured) << c.name;
         EXPECT_EQ(countPixels(summary, reddish) > 0, c.coloured) << c.name;
         // Text is drawn at all.

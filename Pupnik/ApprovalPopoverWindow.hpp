@@ -26,7 +26,7 @@ namespace Pupnik {
 // requests, the selected one's summary with its diff coloured, and the allow, deny and terminal
 // buttons. It closes when the user clicks elsewhere. Its buttons and keys go to the popover's state
 // (Escape closes; Return answers nothing, so a stray key press never allows), which it holds weakly. Main thread only.
-class ApprovalPopoverController final : public QFrame, public PupnikCore::ApprovalPopoverPresenter {
+class ApprovalPopoverWindow final : public QFrame, public PupnikCore::ApprovalPopoverPresenter {
 public:
     static constexpr int popoverWidth = 460;
     static constexpr int minimumHeight = 160;
@@ -37,15 +37,9 @@ public:
     // Between the anchor and the popup.
     static constexpr int anchorGap = 6;
 
-    // Attaches itself to the popover as its window and wires the four callbacks to it.
-    explicit ApprovalPopoverController(std::shared_ptr<PupnikCore::ApprovalPopover> const& popover);
-    ~ApprovalPopoverController() override;
-
-    // Called by the list rows and the buttons; set to the popover's operations at construction.
-    std::function<void(std::string const& id)> onSelect;
-    std::function<void()> onAllow;
-    std::function<void()> onDeny;
-    std::function<void()> onOpenTerminal;
+    // Attaches itself to the popover as its window.
+    explicit ApprovalPopoverWindow(std::shared_ptr<PupnikCore::ApprovalPopover> const& popover);
+    ~ApprovalPopoverWindow() override;
 
     // What the popover opens over (the pet's view); the middle of the pointer's screen while there is none.
     void setAnchor(QWidget* anchor) { m_anchor = anchor; }
@@ -83,7 +77,7 @@ protected:
 
 private:
     void buildViews();
-    ApprovalPopoverController& built()
+    ApprovalPopoverWindow& built()
     {
         buildViews();
         return *this;
@@ -91,6 +85,8 @@ private:
     void rebuildList(std::vector<PawletKit::ApprovalRequest> const& requests, PawletKit::ApprovalRequest const* shown);
     void fitSummaryHeight();
     void place();
+    // Runs the operation on the popover while it lives; a window that outlives it does nothing.
+    void withPopover(std::function<void(PupnikCore::ApprovalPopover&)> const& operation) const;
 
     std::weak_ptr<PupnikCore::ApprovalPopover> m_popover;
     QPointer<QWidget> m_anchor;
