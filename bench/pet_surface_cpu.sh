@@ -28,7 +28,7 @@ for tool in "$pet" "$plain" "$oneko" "$(command -v Xvfb)" "$(command -v icewm)" 
   [[ -x $tool ]] || { echo "missing: $tool (build first; bash scripts/install-deps.sh)" >&2; exit 1; }
 done
 
-source "$root/bench/children.sh"
+source "$root/scripts/children.sh"
 work=$(mktemp -d)
 cleanup() {
   end_children

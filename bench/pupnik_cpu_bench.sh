@@ -13,7 +13,7 @@ pupnik=${PUPNIK:-$root/build/bin/Pupnik}
 agent=$root/build/libexec/pupnik/pupnik-agent
 [[ -x $pupnik ]] || { echo "build Pupnik first (cmake --build build)" >&2; exit 1; }
 
-source "$root/bench/children.sh"
+source "$root/scripts/children.sh"
 work=$(mktemp -d)
 cleanup() {
   end_children

@@ -17,7 +17,7 @@ for tool in "$pupnik" "$plain" "$watch" "$(command -v Xvfb)"; do
   [[ -x $tool ]] || { echo "missing: $tool (build first)" >&2; exit 1; }
 done
 
-source "$root/bench/children.sh"
+source "$root/scripts/children.sh"
 work=$(mktemp -d)
 cleanup() {
   end_children

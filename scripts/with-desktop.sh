@@ -3,16 +3,12 @@
 # window manager and its tray, both stopped afterwards. The command starts only once the window
 # manager runs and its tray is shown; the command's exit status is the script's.
 set -u
+# The server and the window manager are signalled and looked at through their jobs only.
+source "$(dirname "${BASH_SOURCE[0]}")/children.sh"
 folder=$(mktemp -d)
 server=
 manager=
-# Ends the background children still running, the window manager before the server, through their
-# jobs: bash has reaped a child that ended, and its id may be another process's by now.
-end_children() {
-  local job
-  for job in $(jobs -r | sed -n 's/^\[\([0-9]*\)\].*/%\1/p' | tac); do kill "$job" 2>/dev/null; done
-  wait 2>/dev/null
-}
+# end_children ends the window manager before the server.
 stop() {
   end_children
   rm -rf "$folder"
@@ -40,8 +36,8 @@ done
 # A display number of its own, drawn at random: the lowest free number, which Xvfb -displayfd would
 # take, is the one a server that is just ending still holds, and such a server was seen to remove
 # the socket file of the next one on that number.
-serving() { kill -0 "$server" 2>/dev/null || give_up "Xvfb ended"; }
-alive() { kill -0 "$server" 2>/dev/null; }
+serving() { running "$server" || give_up "Xvfb ended"; }
+alive() { running "$server"; }
 settled() { ! alive || xprop -root >/dev/null 2>&1; }
 # -noreset: an X server resets itself whenever its last client leaves, and a client that connects
 # meanwhile can be turned away; the readiness probe below is such a last client, and icewm was seen
@@ -68,8 +64,8 @@ manager=$!
 # through a window of its own, "YXTrayProxy".
 manages() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
 tray_owned() { xwininfo -root -tree 2>/dev/null | grep -q '"YXTrayProxy"'; }
-running() { serving && { kill -0 "$manager" 2>/dev/null || give_up "icewm ended"; }; }
-ready() { running && manages && tray_owned; }
+both_run() { serving && { running "$manager" || give_up "icewm ended"; }; }
+ready() { both_run && manages && tray_owned; }
 within 30 ready || give_up "icewm did not show its tray"
 
 "$@"

@@ -15,12 +15,11 @@ export PUPNIK_SKIP_ONBOARDING=1 PUPNIK_DEBUG_FRAME_FILE=$work/frame
 # Edit of notes.txt, as the coding agent sends it; stdout is the answer.
 ask() {
   local name=$1 session=$2
-  printf '%s' '{"session_id":"'"$session"'","cwd":"/tmp/project","hook_event_name":"PermissionRequest",
+  hook_in_background PermissionRequest '{"session_id":"'"$session"'","cwd":"/tmp/project","hook_event_name":"PermissionRequest",
 "tool_name":"Edit","tool_input":{"file_path":"/tmp/project/notes.txt",
-"old_string":"walk at noon\nfeed at six\nsleep early","new_string":"walk at noon\nfeed at five\nbrush the fur\nsleep early"}}' |
-    "$agent" hook PermissionRequest >"$work/$name.answer" 2>"$work/$name.log" &
+"old_string":"walk at noon\nfeed at six\nsleep early","new_string":"walk at noon\nfeed at five\nbrush the fur\nsleep early"}}' \
+    >"$work/$name.answer" 2>"$work/$name.log"
   asked=$!
-  pids+=("$asked")
 }
 
 # Presses a button of the popover: Deny at its leading edge, Allow at its trailing edge.
@@ -52,7 +51,6 @@ diff_coloured() { tinted_pixels "$popover" && ((green > 0 && red > 0)) && echo "
 
 "$pupnik" 2>"$log" &
 pupnik_pid=$!
-pids+=("$pupnik_pid")
 expect --seen log_tail 30 "Pupnik ends its launch" started
 
 # 1. An Edit waits; a click on the pet opens the popover with the diff; Allow answers it.

@@ -22,11 +22,9 @@ published_lines() { grep -c 'cloud: published' "$log" 2>/dev/null; }
 
 # The follower starts first, before there is any record.
 "$reader" "$store" 120 >"$work/reader.out" 2>"$work/reader.log" &
-pids+=($!)
 
 "$pupnik" 2>"$log" &
 pupnik_pid=$!
-pids+=("$pupnik_pid")
 expect 30 "Pupnik shows its window" pet_window
 
 # 1. The first state is published at once and the follower receives it.

@@ -79,7 +79,6 @@ selftest() { "$root/usr/libexec/pupnik/pupnik-agent" selftest >"$work/agent.out"
 expect --seen 'cat "$work/agent.out" "$work/agent.log"' 0 "the unpacked agent tool records its test event" selftest
 "$root/usr/bin/Pupnik" 2>"$log" &
 pupnik_pid=$!
-pids+=("$pupnik_pid")
 expect --seen log_tail 30 "the unpacked Pupnik ends its launch" started
 expect_never 1 "the unpacked Pupnik to find its sprites" logged_like "no sprite directory|using placeholders|missing frame"
 hands_over() { timeout 15 "$root/usr/bin/Pupnik" pupnik://demo/happy 2>"$work/later.log"; }

@@ -1,14 +1,15 @@
 # Shared by the desktop test scripts (sourced; they run inside scripts/with-desktop.sh): a scratch
-# folder removed at the end with every process the script started, failure bookkeeping, bounded
-# waits, a private home, and how Pupnik's windows are told apart (pet, welcome window, tray icon,
-# open menu, alert) and driven.
+# folder removed at the end with every process the script started that still runs, failure
+# bookkeeping, bounded waits, a private home, and how Pupnik's windows are told apart (pet, welcome
+# window, tray icon, open menu, alert) and driven.
+# A script starts each background program as a job of one process and signals it, or asks whether it
+# runs, through scripts/children.sh only: the id of one that ended may be another process's by now.
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/children.sh"
 work=$(mktemp -d)
-pids=()
 failures=0
 
 cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  wait 2>/dev/null
+  end_children
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -111,23 +112,17 @@ shown_text() {
   printf '%s' "$text"
 }
 milliseconds() { echo $(($(date +%s%N) / 1000000)); }
-alive() { kill -0 "$1" 2>/dev/null; }
-dead() { ! kill -0 "$1" 2>/dev/null; }
-# forget PID: a process of the script's that has been waited for; its number may be another's now, so
-# the cleanup no longer signals it.
-forget() {
-  local pid kept=()
-  for pid in "${pids[@]}"; do [[ $pid == "$1" ]] || kept+=("$pid"); done
-  pids=("${kept[@]}")
-}
-# quit_cleanly PID [SECONDS]: SIGTERM to a Pupnik this script started; it must end within the time
-# (20 s) with status 0. A crash on the way out is a failure too, which nothing else would notice.
+# alive PID, dead PID: a background child of the script runs, or has ended.
+alive() { running "$1"; }
+dead() { ! running "$1"; }
+# quit_cleanly PID [SECONDS]: SIGTERM to a Pupnik this script started, unless it has ended already; it
+# must end within the time (20 s) with status 0. A crash on the way out is a failure too, which
+# nothing else would notice.
 quit_cleanly() {
-  kill -TERM "$1"
+  signal_child TERM "$1"
   expect "${2:-20}" "Pupnik ends on SIGTERM" dead "$1" || return 1
   local status=0
   wait "$1" 2>/dev/null || status=$?
-  forget "$1"
   expect --seen 'echo "status $status$( ((status > 128)) && echo " (signal $((status - 128)))")"' 0 \
     "Pupnik's status 0 after SIGTERM" test "$status" -eq 0
 }
@@ -141,6 +136,14 @@ logged_like() { grep -m1 -E -- "$1" "${2:-$log}" 2>/dev/null; }
 log_tail() { tail -n "${2:-3}" "${1:-$log}" 2>/dev/null; }
 # hook EVENT JSON [MATCHER]: a hook event as the coding agent sends it, through the agent tool in $agent.
 hook() { printf '%s' "$2" | "$agent" hook "$1" "${@:3}"; }
+# hook_in_background EVENT JSON [MATCHER]: the same in the background, its id in $!; the event comes
+# from a file, so that the job is the agent tool alone.
+hook_in_background() {
+  local request
+  request=$(mktemp "$work/request.XXXXXX")
+  printf '%s' "$2" >"$request"
+  "$agent" hook "$1" "${@:3}" <"$request" &
+}
 
 # Points the user's folders into the scratch folder; the cloud record and the Codex sessions too.
 use_private_home() {

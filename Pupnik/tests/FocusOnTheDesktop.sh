@@ -21,10 +21,15 @@ waiting_line() { grep -m1 '"waiting-agent"' "$PUPNIK_SUPPORT_DIR/events.jsonl" 2
 # What a verdict on the active window shows.
 windows_seen() { echo "active $(active_window); first $first, second $second (minimised: $(minimised "$second" && echo yes || echo no))"; }
 # Every change of the active window, as "milliseconds window" lines, stamped as the server reports it.
-stdbuf -oL xprop -root -spy _NET_ACTIVE_WINDOW 2>/dev/null | while read -r line; do
-  printf '%s %d\n' "$(milliseconds)" "$(sed -n 's/.*# \(0x[0-9a-f]*\).*/\1/p' <<<"$line")"
-done >"$work/active" &
-pids+=($!)
+# xprop writes into a FIFO that a loop of this shell reads, each a job of one process; the loop starts
+# no process, so that one ended with it is never left to another parent.
+mkfifo "$work/spy"
+while read -r line; do
+  [[ $line =~ \#\ (0x[0-9a-f]+) ]] && window=${BASH_REMATCH[1]} || window=0
+  now=${EPOCHREALTIME/[.,]/}
+  printf '%s %d\n' "$((now / 1000))" "$window"
+done <"$work/spy" >"$work/active" &
+stdbuf -oL xprop -root -spy _NET_ACTIVE_WINDOW 2>/dev/null >"$work/spy" &
 # When the window became active, counted from the start of the last click command, and how long
 # that command itself took (starting xdotool costs more than the pet's work on a busy machine).
 since_click() {
@@ -56,21 +61,18 @@ click_until_active() {
 
 "$pupnik" 2>"$log" &
 pupnik_pid=$!
-pids+=("$pupnik_pid")
 expect --seen log_tail 30 "Pupnik ends its launch" started
 
 # The working agent's shell only sleeps; the waiting one tells the agent tool it waits for the user,
 # then, once asked to, sends a permission request from the same shell.
 xterm -title working-agent -geometry 80x20+40+40 -e /bin/sh -c 'exec sleep 600' &
 working=$!
-pids+=("$working")
 waiting_script='printf "{\"session_id\":\"waiting-agent\",\"cwd\":\"/tmp\",\"notification_type\":\"agent_needs_input\"}" | "$0" hook Notification agent_needs_input
 while [ ! -e "$1" ]; do sleep 0.1; done
 printf "{\"session_id\":\"waiting-agent\",\"cwd\":\"/tmp\",\"tool_name\":\"Bash\",\"tool_input\":{\"command\":\"ls\"}}" | "$0" hook PermissionRequest > "$1.answer"
 exec sleep 600'
 xterm -title waiting-agent -geometry 80x20+600+300 -e /bin/sh -c "$waiting_script" "$agent" "$work/ask" &
 waiting=$!
-pids+=("$waiting")
 xterms_up() { [[ -n $(xterm_window "$working") && -n $(xterm_window "$waiting") ]]; }
 expect 30 "the xterms show their windows" xterms_up
 first=$(xterm_window "$working")

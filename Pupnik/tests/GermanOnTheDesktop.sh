@@ -45,7 +45,6 @@ not_focused() { [[ $(xdotool getactivewindow 2>/dev/null) != "$(pet_window)" ]];
 
 "$pupnik" 2>"$log" &
 pupnik_pid=$!
-pids+=("$pupnik_pid")
 expect 30 "the pet on the desktop" pet_window || finish
 
 # 1. An agent waits for its user; the pointer rests on the pet, which is not the active window.
@@ -57,10 +56,9 @@ expect 0 "the pet without the focus" not_focused
 xdotool mousemove 0 0
 
 # 2. A permission request opens the popover by itself; its buttons are read and Deny is pressed.
-printf '%s' '{"session_id":"de-ask","cwd":"/tmp/project","hook_event_name":"PermissionRequest","tool_name":"Bash","tool_input":{"command":"rm -rf build"}}' \
-  | "$agent" hook PermissionRequest >"$work/asked.answer" 2>"$work/asked.log" &
+hook_in_background PermissionRequest '{"session_id":"de-ask","cwd":"/tmp/project","hook_event_name":"PermissionRequest","tool_name":"Bash","tool_input":{"command":"rm -rf build"}}' \
+  >"$work/asked.answer" 2>"$work/asked.log"
 asked=$!
-pids+=("$asked")
 expect --seen buttons_read 30 "the popover's buttons in German" buttons_are "Ablehnen | Terminal öffnen | Erlauben"
 expect --seen 'cat "$work/asked.answer"' 30 "Ablehnen to answer the request with deny" answered_deny
 expect 10 "a capture of the popover" test -s "$work/snapshots/approve-popover-menu.png"

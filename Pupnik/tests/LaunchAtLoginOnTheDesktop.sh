@@ -46,7 +46,6 @@ choose_login_row() {
 
 "$pupnik" 2>"$log" &
 pupnik_pid=$!
-pids+=("$pupnik_pid")
 
 expect --seen 'windows | tr "\n" " "' 30 "the installed program's tray icon embedded" tray_window
 expect --seen log_tail 30 "the installed program ends its launch" started

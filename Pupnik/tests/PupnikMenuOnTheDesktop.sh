@@ -44,7 +44,6 @@ screenshot() {
 
 "$pupnik" 2>"$log" &
 pupnik_pid=$!
-pids+=("$pupnik_pid")
 
 # 1. First run: the welcome window and the tray icon.
 welcome=$(text_of en onboarding.title)

@@ -25,7 +25,6 @@ start_pupnik() {
   rm -f "$work/frame"
   env -u QT_QPA_PLATFORM XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY=no-such-wayland-display "$pupnik" 2>"$work/pupnik-$name.log" &
   pupnik_pid=$!
-  pids+=("$pupnik_pid")
 }
 launched() { started "$work/pupnik-$1.log"; }
 clip_seen() { echo "clip=$(clip)"; }
@@ -47,7 +46,6 @@ expect --seen states 10 "the window above, sticky and out of the taskbar" has_st
 
 # 2. A click on the pet leaves another application's window active.
 xmessage -geometry 240x80+900+80 "another application" 2>/dev/null &
-pids+=($!)
 other_active() { [[ -n $(active_window) && $(active_window) != 0 && $(active_window) != "$window" ]]; }
 expect --seen 'echo "active $(active_window), pet $window"' 10 "the other window active" other_active
 before=$(active_window)
@@ -84,10 +82,9 @@ hook Stop '{"session_id":"desk-1","cwd":"/tmp","hook_event_name":"Stop"}'
 expect --seen clip_seen 10 "the pet idle after the turn ended" clip_is idle
 
 # 5. With Pupnik running a permission request waits for its answer.
-hook PermissionRequest '{"session_id":"desk-2","cwd":"/tmp","tool_name":"Bash","tool_input":{"command":"ls"}}' \
-  >"$work/answer" 2>"$work/agent.log" &
+hook_in_background PermissionRequest '{"session_id":"desk-2","cwd":"/tmp","tool_name":"Bash","tool_input":{"command":"ls"}}' \
+  >"$work/answer" 2>"$work/agent.log"
 waiting_agent=$!
-pids+=("$waiting_agent")
 expect --seen 'ls -a "$approvals"' 20 "the request in the mailbox" has_requests 1
 expect --seen clip_seen 10 "a permission request shows the waiting clip" clip_is poop
 request=$(request_files | head -n 1)
@@ -134,24 +131,23 @@ answers() {
   hook Stop '{"session_id":"'"$session"'","cwd":"/tmp","hook_event_name":"Stop"}'
   wait_for 10 clip_is idle && alive "$pupnik_pid"
 }
-kill -USR1 "$pupnik_pid"
+signal_child USR1 "$pupnik_pid"
 expect --seen 'echo "clip=$(clip), running: $(alive "$pupnik_pid" && echo yes || echo no)"' 0 "SIGUSR1 caught: Pupnik answers a prompt after it" answers usr1
-kill -USR2 "$pupnik_pid"
+signal_child USR2 "$pupnik_pid"
 expect 20 "SIGUSR2 without a snapshot folder ends Pupnik" dead "$pupnik_pid"
 { wait "$pupnik_pid"; } 2>/dev/null
 export PUPNIK_DEBUG_SNAPSHOT_DIR=$work/snapshots
 start_pupnik third
 expect --seen 'log_tail "$work/pupnik-third.log"' 30 "Pupnik with a snapshot folder starts" launched third
 expect --seen clip_seen 10 "the third Pupnik's first clip idle" clip_is idle
-kill -USR2 "$pupnik_pid"
+signal_child USR2 "$pupnik_pid"
 expect --seen 'echo "clip=$(clip), running: $(alive "$pupnik_pid" && echo yes || echo no)"' 0 "SIGUSR2 caught with a snapshot folder" answers usr2
 unset PUPNIK_DEBUG_SNAPSHOT_DIR
 
 # 10. With Pupnik quit a permission request is not kept waiting.
 quit_cleanly "$pupnik_pid"
-hook PermissionRequest '{"session_id":"desk-3","cwd":"/tmp","tool_name":"Bash","tool_input":{"command":"ls"}}' >/dev/null &
+hook_in_background PermissionRequest '{"session_id":"desk-3","cwd":"/tmp","tool_name":"Bash","tool_input":{"command":"ls"}}' >/dev/null
 quick_agent=$!
-pids+=("$quick_agent")
 expect 20 "without Pupnik the request returns at once" dead "$quick_agent"
 expect --seen request_files 0 "without Pupnik nothing left behind in the mailbox" has_requests 0
 

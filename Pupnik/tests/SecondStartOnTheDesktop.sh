@@ -16,7 +16,6 @@ start_first() {
   shift
   "$pupnik" "$@" 2>"$log" &
   pupnik_pid=$!
-  pids+=("$pupnik_pid")
   expect --seen "log_tail $log" 30 "the start with ${log##*/} ends its launch" started "$log"
   expect --seen 'ls -l "$XDG_RUNTIME_DIR/pupnik"' 10 "the start with ${log##*/} listens for later starts" listening
 }
@@ -82,12 +81,11 @@ expect_never 0 "the running pet still running" dead "$pupnik_pid"
 # 5. A start with a support folder of its own is another pet: it runs by itself.
 PUPNIK_SUPPORT_DIR=$work/other "$pupnik" pupnik://demo/run 2>"$work/other.log" &
 other=$!
-pids+=("$other")
 expect_never --seen 'cat "$work/other.log"' 2 "a start with its own support folder runs by itself" dead "$other"
 two_sockets() { (($(compgen -G "$XDG_RUNTIME_DIR/pupnik/*.socket" | wc -l) == 2)); }
 expect --seen 'ls "$XDG_RUNTIME_DIR/pupnik"' 20 "the two pets have a socket each" two_sockets
 expect_never 0 "a start with its own support folder handing nothing over" logged "handed" "$work/other.log"
-kill "$other"
+signal_child TERM "$other"
 expect 30 "the second pet ends" dead "$other"
 
 # 6. After an orderly end the socket goes; after a crash the next start replaces the one left behind.
@@ -97,7 +95,7 @@ gone() { [[ ! -e $socket ]]; }
 expect --seen 'ls -l "$socket"' 10 "the socket $socket gone with the pet" gone
 
 start_first "$work/third.log"
-kill -KILL "$pupnik_pid"
+signal_child KILL "$pupnik_pid"
 expect 30 "the crashed pet ends" dead "$pupnik_pid"
 left() { [[ -S $socket ]]; }
 expect --seen 'ls -l "$XDG_RUNTIME_DIR/pupnik"' 0 "a crash leaves its socket behind" left

@@ -30,7 +30,6 @@ start_server() {
     -L "module-null-sink sink_name=pupnik_test rate=44100 channels=1 norewinds=1" \
     -L "module-native-protocol-unix socket=$sound/native auth-anonymous=1" 2>>"$work/pulseaudio.log" &
   server_pid=$!
-  pids+=("$server_pid")
   expect --seen 'pactl info 2>&1 | tail -n 1' 20 "a private sound server at $PULSE_SERVER" server_up || return 1
   pactl set-default-sink pupnik_test
 }
@@ -44,7 +43,6 @@ start_recording() {
   from=$(stat -c %s "$recording")
   parec -d pupnik_test.monitor --raw --format=s16le --rate=44100 --channels=1 >>"$recording" 2>>"$work/parec.log" &
   parec_pid=$!
-  pids+=("$parec_pid")
   # Silence still flows through the monitor; a recording that grows shows that parec is attached.
   expect --seen 'ls -l "$recording"' 20 "parec records the sink" grown_past "$from"
 }
@@ -87,7 +85,6 @@ whole() {
 
 "$pupnik" 2>"$work/pupnik.log" &
 pupnik_pid=$!
-pids+=("$pupnik_pid")
 expect --seen 'tail -n 3 "$work/pupnik.log"' 20 "Pupnik ends its launch" started
 lines_of() { grep -cF "$1" "$work/pupnik.log"; }
 more_than() { (($(lines_of "$1") > $2)); }
@@ -170,7 +167,7 @@ dumps() { lines_of "[Pupnik] debug: sound: enabled="; }
 reports_silent() {
   local before
   before=$(dumps)
-  kill -USR1 "$pupnik_pid"
+  signal_child USR1 "$pupnik_pid"
   wait_for 10 more_than "[Pupnik] debug: sound: enabled=" "$before" || return 1
   grep -F "[Pupnik] debug: sound: enabled=" "$work/pupnik.log" | tail -n 1 | grep -qF "systemOutputSilent=$1" && return 0
   sleep 0.5
@@ -218,14 +215,12 @@ cue_woofs 2
 expect 30 "the recording reaches 4 s past the cues before the restart" caught_up_now $(($(milliseconds) + 4000))
 expect 0 "both cues before the restart played and heard whole" heard_whole 2 "$start"
 
-kill -KILL "$server_pid"
+signal_child KILL "$server_pid"
 expect 10 "the sound server ends on SIGKILL" dead "$server_pid"
 wait "$server_pid" 2>/dev/null
-forget "$server_pid"
 # The recorder goes with its server.
 expect 10 "parec ends with the server" dead "$parec_pid"
 wait "$parec_pid" 2>/dev/null
-forget "$parec_pid"
 start_server
 start_recording
 woof_cached() { pactl list samples short | grep -E "pupnik-$pupnik_pid-[0-9]+-woof\.wav"; }
@@ -242,7 +237,6 @@ expect_never --seen failed_cues 0 "no cue failed around the restart" failed_cues
 quit_cleanly "$pupnik_pid"
 PULSE_SERVER=unix:$work/no-server "$pupnik" 2>"$work/pupnik.log" &
 pupnik_pid=$!
-pids+=("$pupnik_pid")
 expect --seen 'tail -n 3 "$work/pupnik.log"' 20 "Pupnik ends its launch without a sound server" started
 preview
 expect --seen 'grep "sound: preview" "$work/pupnik.log"' 10 "without a server the sample fails" logged "sound: preview failed(woof)"

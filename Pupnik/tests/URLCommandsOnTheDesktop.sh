@@ -23,7 +23,6 @@ report_has() { grep -qxF -- "$2" "$1"; }
 
 "$pupnik" pupnik://demo/happy "https://example.com/demo/run" 2>"$log" &
 pupnik_pid=$!
-pids+=("$pupnik_pid")
 
 # 1. The URL given at start waits for launch, then plays its clip.
 expect 20 "Pupnik shows its pet" pet_window
@@ -44,7 +43,7 @@ more_dumps_than() { (($(dumps) > $1)); }
 counted() {
   local before
   before=$(dumps)
-  kill -USR1 "$pupnik_pid"
+  signal_child USR1 "$pupnik_pid"
   wait_for 10 more_dumps_than "$before" || return 1
   grep -qF "[Pupnik] debug: events: claude=3 codex=0 process=0" "$log" && return 0
   sleep 0.5
@@ -80,7 +79,7 @@ fi
 
 # 3. SIGUSR2: the menu opens, is captured while open and closes again; the counter goes on.
 next=$(printf '%02d' $((10#$number + 1)))
-kill -USR2 "$pupnik_pid"
+signal_child USR2 "$pupnik_pid"
 expect --seen 'shown_windows | tr "\n" " "' 10 "SIGUSR2 opens the menu" menu_window
 expect --seen 'ls "$snapshots"' 20 "SIGUSR2's capture menu-$next-t200-menu.png" exists "$snapshots/menu-$next-t200-menu.png"
 expect --seen 'menu_window' 10 "the menu snapshot closes the menu" menu_closed
@@ -100,14 +99,12 @@ quit_cleanly "$pupnik_pid"
 log=$work/pupnik-approval.log
 PUPNIK_DEBUG_OPEN_APPROVAL_ON_LAUNCH=1 PUPNIK_DEBUG_APPROVE=deny "$pupnik" 2>"$log" &
 pupnik_pid=$!
-pids+=("$pupnik_pid")
 expect --seen log_tail 20 "the approval debug timer starts" \
   logged "[Pupnik] debug: waiting for a click-to-approve request (PUPNIK_DEBUG_OPEN_APPROVAL_ON_LAUNCH)"
 expect 20 "the restarted Pupnik shows its pet" pet_window
-printf '%s' '{"session_id":"desk-3","cwd":"/tmp/project","hook_event_name":"PermissionRequest","tool_name":"Bash",
-"tool_input":{"command":"rm -rf build"}}' | "$agent" hook PermissionRequest >"$work/asked.answer" 2>"$work/asked.log" &
+hook_in_background PermissionRequest '{"session_id":"desk-3","cwd":"/tmp/project","hook_event_name":"PermissionRequest","tool_name":"Bash",
+"tool_input":{"command":"rm -rf build"}}' >"$work/asked.answer" 2>"$work/asked.log"
 asked=$!
-pids+=("$asked")
 expect --seen log_tail 20 "the popover opens by itself" logged "[Pupnik] debug: opening the approval popover for 1 request(s): "
 expect --seen log_tail 10 "the deny button pressed" logged "[Pupnik] debug: clicking deny"
 denied() { dead "$asked" && grep -q '"behavior": *"deny"' "$work/asked.answer" && tr -d '\n' <"$work/asked.answer"; }
