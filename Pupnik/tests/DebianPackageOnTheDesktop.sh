@@ -63,10 +63,11 @@ if expect 0 "lintian (make test installs it)" command -v lintian; then
   # Its temporary files go into the scratch folder: it leaves some behind.
   TMPDIR=$work lintian --no-cfg --display-info "$deb" >"$work/lintian.log" 2>&1
   expect_never 0 "no lintian error or warning" grep -E '^[EW]: ' "$work/lintian.log"
-  for tag in 'hardening-no-[a-z-]*' binary-has-unneeded-section 'desktop-entry-[a-z-]*' spare-manual-page \
-    'manpage-[a-z-]*' groff-message; do
+  for tag in 'hardening-no-[a-z-]*' binary-has-unneeded-section 'desktop-entry-[a-z-]*' no-manual-page; do
     expect_never 0 "no lintian note $tag" grep -E "^[EWI]: pupnik: $tag( |$)" "$work/lintian.log"
   done
+  # groff-message, bad-whatis-entry, spare-manual-page and the others each name the page.
+  expect_never 0 "no lintian note on a manual page" grep -E '^[EWI]: pupnik: .*\[usr/share/man/' "$work/lintian.log"
 fi
 
 # 5. Unpacked into a scratch root, the desktop entry names the packaged program.
