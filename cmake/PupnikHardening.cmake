@@ -5,7 +5,11 @@
 # Fortify needs an optimised build and stands in the way of the sanitizers' checks of the same
 # calls, so the Debug, sanitizer and fuzz builds go without it.
 add_compile_options(-fstack-protector-strong -Wformat -Werror=format-security)
-if(NOT PUPNIK_SANITIZE AND NOT PUPNIK_FUZZ)
-  add_compile_definitions($<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:_FORTIFY_SOURCE=2>)
+# 1 in a build that fortifies (a generator expression), for the checks of what it builds.
+if(PUPNIK_SANITIZE OR PUPNIK_FUZZ)
+  set(PUPNIK_FORTIFIED 0)
+else()
+  set(PUPNIK_FORTIFIED "$<CONFIG:Release,RelWithDebInfo,MinSizeRel>")
 endif()
+add_compile_definitions($<${PUPNIK_FORTIFIED}:_FORTIFY_SOURCE=2>)
 add_link_options(LINKER:-z,relro LINKER:-z,now)

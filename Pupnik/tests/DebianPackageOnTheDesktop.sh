@@ -3,10 +3,11 @@
 # build, its contents and fields are what an installation needs, lintian (when installed) finds nothing
 # to report, and unpacked into a scratch root its programs run from there, finding their resources
 # beside them.
-# Usage: DebianPackageOnTheDesktop.sh <cpack> <build folder>
+# Usage: DebianPackageOnTheDesktop.sh <cpack> <build folder> <1 when the build fortifies, else 0>
 set -uo pipefail
 cpack=$1
 build=$2
+fortified=$3
 source "$(dirname "$0")/DesktopTestSupport.sh"
 
 # 1. The package, built into a folder of its own so that nothing else's packing meets it. Packing
@@ -63,7 +64,10 @@ if expect 0 "lintian (make test installs it)" command -v lintian; then
   # Its temporary files go into the scratch folder: it leaves some behind.
   TMPDIR=$work lintian --no-cfg --display-info "$deb" >"$work/lintian.log" 2>&1
   expect_never 0 "no lintian error or warning" grep -E '^[EW]: ' "$work/lintian.log"
-  for tag in 'hardening-no-[a-z-]*' binary-has-unneeded-section 'desktop-entry-[a-z-]*' no-manual-page; do
+  # A build without fortify (Debug, sanitizers) has the other hardening only.
+  hardening='hardening-no-[a-z-]*'
+  ((fortified)) || hardening='hardening-no-(bindnow|pie|relro)'
+  for tag in "$hardening" binary-has-unneeded-section 'desktop-entry-[a-z-]*' no-manual-page; do
     expect_never 0 "no lintian note $tag" grep -E "^[EWI]: pupnik: $tag( |$)" "$work/lintian.log"
   done
   # groff-message, bad-whatis-entry, spare-manual-page and the others each name the page.
