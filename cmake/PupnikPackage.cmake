@@ -35,7 +35,10 @@ add_dependencies(pupnik-resources pupnik-debian-changelog)
 install(FILES ${debian_changelog} DESTINATION share/doc/pupnik COMPONENT debian EXCLUDE_FROM_ALL)
 install(FILES ${CMAKE_SOURCE_DIR}/resources/debian/lintian-overrides DESTINATION share/lintian/overrides
   RENAME pupnik COMPONENT debian EXCLUDE_FROM_ALL)
-set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};Pupnik;ALL;/;${CMAKE_BINARY_DIR};Pupnik;debian;/")
+# Each component by name: an installation of all of them at once writes the build tree's
+# install_manifest.txt, which then no longer lists what `cmake --install` put under its prefix and
+# would remove the packaged files instead.
+set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};Pupnik;Unspecified;/;${CMAKE_BINARY_DIR};Pupnik;debian;/")
 # Qt's X11 platform plugin is loaded at run time, so no library dependency names it.
 set(PUPNIK_PACKAGE_EXTRA_DEPENDS "qt6-qpa-plugins")
 # The language menu names every language in its own script: Han, kana and Hangul, Thai and

@@ -20,7 +20,7 @@ case $purpose in
       libgtest-dev libgmock-dev libbenchmark-dev
       pulseaudio pulseaudio-utils
       xvfb xauth icewm x11-utils xdotool imagemagick jq xterm xcompmgr oneko xdg-utils
-      lintian
+      lintian desktop-file-utils
     )
     ;;
   *)

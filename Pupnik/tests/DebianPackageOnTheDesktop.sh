@@ -3,16 +3,24 @@
 # build, its contents and fields are what an installation needs, lintian (when installed) finds nothing
 # to report, and unpacked into a scratch root its programs run from there, finding their resources
 # beside them.
-# Usage: DebianPackageOnTheDesktop.sh <cpack> <build folder>
+# Usage: DebianPackageOnTheDesktop.sh <cpack> <build folder> <1 when the build fortifies, else 0>
 set -uo pipefail
 cpack=$1
 build=$2
+fortified=$3
 source "$(dirname "$0")/DesktopTestSupport.sh"
 
-# 1. The package, built into a folder of its own so that nothing else's packing meets it.
+# 1. The package, built into a folder of its own so that nothing else's packing meets it. Packing
+# installs into a staging folder, which must leave the build's install_manifest.txt alone: that
+# lists what `cmake --install` put under its prefix, and removing that installation goes by it.
+manifest_state() { md5sum "$build/install_manifest.txt" 2>/dev/null || echo "no install_manifest.txt"; }
+manifest_before=$(manifest_state)
 packed() { "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1 && compgen -G "$work/package/pupnik_*.deb"; }
 expect --seen 'tail -n 5 "$work/cpack.log"; ls "$work/package"' 0 "cpack builds pupnik_*.deb" packed || finish
 deb=$(compgen -G "$work/package/pupnik_*.deb" | head -1)
+manifest_kept() { [[ $(manifest_state) == "$manifest_before" ]]; }
+expect --seen 'echo "before: $manifest_before"; head -n 3 "$build/install_manifest.txt"' 0 \
+  "packing to leave the build's install_manifest.txt as it was" manifest_kept
 
 # 2. Its contents.
 dpkg-deb -c "$deb" | awk '{print $6}' >"$work/contents.txt"
@@ -49,13 +57,21 @@ for name in $(tr ',|' '\n\n' <<<"$recommends" | sed 's/(.*)//; s/ //g'); do
   expect 0 "Recommends' $name known to apt" known_to_apt "$name"
 done
 
-# 4. What Debian's checker makes of it: informational notes only, no error and no warning.
-if command -v lintian >/dev/null; then
+# 4. What Debian's checker makes of it: informational notes only, no error and no warning; and
+# among the notes none on the programs' hardening and stripping, the desktop entry or the manual
+# pages (a note the package's overrides answer is not shown).
+if expect 0 "lintian (make test installs it)" command -v lintian; then
   # Its temporary files go into the scratch folder: it leaves some behind.
-  TMPDIR=$work lintian --no-cfg "$deb" >"$work/lintian.log" 2>&1
+  TMPDIR=$work lintian --no-cfg --display-info "$deb" >"$work/lintian.log" 2>&1
   expect_never 0 "no lintian error or warning" grep -E '^[EW]: ' "$work/lintian.log"
-else
-  echo "lintian is not installed: the package is not checked with it"
+  # A build without fortify (Debug, sanitizers) has the other hardening only.
+  hardening='hardening-no-[a-z-]*'
+  ((fortified)) || hardening='hardening-no-(bindnow|pie|relro)'
+  for tag in "$hardening" binary-has-unneeded-section 'desktop-entry-[a-z-]*' no-manual-page; do
+    expect_never 0 "no lintian note $tag" grep -E "^[EWI]: pupnik: $tag( |$)" "$work/lintian.log"
+  done
+  # groff-message, bad-whatis-entry, spare-manual-page and the others each name the page.
+  expect_never 0 "no lintian note on a manual page" grep -E '^[EWI]: pupnik: .*\[usr/share/man/' "$work/lintian.log"
 fi
 
 # 5. Unpacked into a scratch root, the desktop entry names the packaged program.
@@ -65,9 +81,13 @@ entry=$root/usr/share/applications/pupnik.desktop
 expect --seen 'grep "^Exec=" "$entry"' 0 "the entry starts /usr/bin/Pupnik with a URL" grep -qxF 'Exec=/usr/bin/Pupnik %u' "$entry"
 expect --seen 'grep "^MimeType=" "$entry"' 0 "the entry takes pupnik: URLs" grep -qxF 'MimeType=x-scheme-handler/pupnik;' "$entry"
 expect --seen 'grep "^Icon=" "$entry"' 0 "the entry names the icon" grep -qxF 'Icon=pupnik' "$entry"
-if command -v desktop-file-validate >/dev/null; then
+if expect 0 "desktop-file-validate (make test installs it)" command -v desktop-file-validate; then
   expect 0 "desktop-file-validate passes the entry" desktop-file-validate "$entry"
+  expect_never 0 "desktop-file-validate to say nothing of the packaged entry" validator_objects "$entry"
 fi
+# Lintian has no note on the stack protector: the program calls its check.
+stack_protected() { readelf --dyn-syms -W "$root/usr/bin/Pupnik" | grep -w __stack_chk_fail; }
+expect --seen 'readelf --dyn-syms -W "$root/usr/bin/Pupnik" | grep -c " FUNC "' 0 "the packaged Pupnik built with the stack protector" stack_protected
 icon_size() { [[ $(identify -format '%wx%h' "$root/usr/share/icons/hicolor/256x256/apps/pupnik.png" 2>/dev/null) == 256x256 ]]; }
 expect --seen 'identify "$root/usr/share/icons/hicolor/256x256/apps/pupnik.png"' 0 "the icon 256 by 256 pixels" icon_size
 

@@ -111,6 +111,13 @@ shown_text() {
   ((${#text} > 400)) && text="${text:0:400}..."
   printf '%s' "$text"
 }
+# validator_objects ENTRY: desktop-file-validate says anything at all of a desktop entry (an error,
+# a warning or a hint), or fails; what it said is printed.
+validator_objects() {
+  local said status=0
+  said=$(desktop-file-validate "$1" 2>&1) || status=$?
+  [[ -n $said || $status -ne 0 ]] && echo "status $status: $said"
+}
 milliseconds() { echo $(($(date +%s%N) / 1000000)); }
 # alive PID, dead PID: a background child of the script runs, or has ended.
 alive() { running "$1"; }

@@ -21,7 +21,9 @@ names_program() {
 }
 prefix=$work/prefix
 pupnik=$prefix/bin/Pupnik
-installs() { "$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; }
+# Its list of what it installed, kept at once: removing the installation goes by it.
+manifest=$work/install_manifest.txt
+installs() { "$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 && cp "$build/install_manifest.txt" "$manifest"; }
 expect --seen 'tail -n 5 "$work/install.log"' 0 "cmake --install installs under $prefix" installs || finish
 # What is installed is settled once cmake --install has ended: each is looked at once.
 expect --seen 'ls "$prefix/bin"' 0 "the installed program at $pupnik" test -x "$pupnik"
@@ -29,6 +31,10 @@ expect --seen 'ls -R "$prefix/libexec"' 0 "the installed agent tool in $prefix/l
 expect --seen 'ls "$prefix/share/pupnik"' 0 "the installed resources in $prefix/share/pupnik" test -f "$prefix/share/pupnik/i18n/en.json"
 expect --seen 'grep "^Exec=" "$prefix/share/applications/pupnik.desktop"' 0 "the installed desktop entry names $pupnik" \
   names_program "$prefix/share/applications/pupnik.desktop"
+expect_never 0 "desktop-file-validate to say nothing of the installed entry" validator_objects "$prefix/share/applications/pupnik.desktop"
+# Files and links alike; the list names each by its path under the prefix.
+unlisted() { find "$prefix" ! -type d | sort | comm -23 - <(sort "$manifest") | grep .; }
+expect_never 0 "every file under $prefix listed in install_manifest.txt" unlisted
 ((failures == 0)) || finish
 
 use_private_home
@@ -89,4 +95,11 @@ expect --seen 'ls -l "$PUPNIK_SUPPORT_DIR/bin"' 20 "the hooks run the installed 
 expect --seen log_tail 60 "connect tells its outcome in an alert" alert_window
 
 quit_cleanly "$pupnik_pid"
+
+# 6. Removed as the README says: the listed files, then Pupnik's own folders once empty. The
+# prefix's shared folders (bin, share/applications, ...) stay.
+xargs -d '\n' rm -- <"$manifest"
+find "$prefix/libexec/pupnik" "$prefix/share/pupnik" "$prefix/share/doc/pupnik" -type d -empty -delete
+left_behind() { find "$prefix" ! -type d -o -name pupnik | grep .; }
+expect_never 0 "nothing of Pupnik's left under $prefix after its removal" left_behind
 finish
