@@ -3,6 +3,7 @@
 #include "Choreographer.hpp"
 #include "SkinRenderer.hpp"
 
+#include <QCoreApplication>
 #include <QString>
 
 #include <algorithm>
@@ -132,6 +133,12 @@ nlohmann::ordered_json SpriteDirectoryWriter::collar()
 
 void SpriteDirectoryWriter::forEach(int count, unsigned threads, std::function<void(int)> const& job)
 {
+    unsigned const extra = std::max(1u, threads) - 1;
+    // Without one, whichever thread first makes a Qt object becomes Qt's main thread. A worker that
+    // does ends before the image plugins Qt then hands it, and destroying those at exit writes into
+    // its freed records: now and then a corrupted heap.
+    if (extra > 0 && QCoreApplication::instance() == nullptr)
+        throw std::logic_error("drawing on several threads needs a Qt application object");
     std::atomic<int> next { 0 };
     std::mutex failureLock;
     std::exception_ptr failure;
@@ -147,7 +154,6 @@ void SpriteDirectoryWriter::forEach(int count, unsigned threads, std::function<v
         }
     };
     std::vector<std::thread> workers;
-    unsigned const extra = std::max(1u, threads) - 1;
     for (unsigned index = 0; index < extra; ++index)
         workers.emplace_back(work);
     work();

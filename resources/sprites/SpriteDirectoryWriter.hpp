@@ -29,7 +29,9 @@ public:
     static nlohmann::ordered_json manifest();
     static nlohmann::ordered_json collar();
 
-    // Runs job(0) .. job(count - 1) on up to `threads` threads.
+    // Runs job(0) .. job(count - 1) on up to `threads` threads. More than one needs a
+    // QCoreApplication made beforehand on the thread that outlives them; throws std::logic_error
+    // without one.
     static void forEach(int count, unsigned threads, std::function<void(int)> const& job);
 };
 

@@ -8,6 +8,8 @@
 #include "ContactSheet.hpp"
 #include "SpriteDirectoryWriter.hpp"
 
+#include <QCoreApplication>
+
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -29,6 +31,10 @@ int usage()
 
 int main(int argc, char** argv)
 {
+    // Made before anything touches Qt, so that Qt's main thread is this one. Otherwise it is whichever
+    // drawing thread first makes a Qt object; the image plugins a PNG save loads are handed to it,
+    // and destroying them at exit, long after that thread ended, writes into its freed records.
+    QCoreApplication const application(argc, argv);
     unsigned const threads = std::max(1u, std::thread::hardware_concurrency());
     auto const started = std::chrono::steady_clock::now();
     try {
