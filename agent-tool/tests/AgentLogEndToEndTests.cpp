@@ -55,6 +55,12 @@ std::string problemIn(std::string const& log)
 TEST(AgentLogEndToEnd, HostileValuesLeaveOnlyWholeLines)
 {
     std::string const hostileCommand = "sleep 30 #" + forgery;
+    // The command a status line forwards to, as the application keeps it.
+    auto const storeHostileCommand = [&](fs::path const& support) {
+        fs::create_directories(support);
+        json config = { { "version", 1 }, { "forwardStatusLine", hostileCommand }, { "installedAt", "2026-01-02T03:04:05Z" } };
+        SupportFiles::writeAtomically(support / "config.json", config.dump());
+    };
     struct Case {
         std::string name;
         std::function<void(fs::path const& support)> run;
@@ -81,18 +87,14 @@ TEST(AgentLogEndToEnd, HostileValuesLeaveOnlyWholeLines)
             1, "append(Pre\\x{FF}Tool\\n2026-01-01T00:00:00Z [1] ALLOW forged\\u{1B}[31m\\u{9B}2J) failed" },
         { "a stored status-line command that times out",
             [&](fs::path const& support) {
-                fs::create_directories(support);
-                json config = { { "version", 1 }, { "forwardStatusLine", hostileCommand }, { "installedAt", "2026-01-02T03:04:05Z" } };
-                SupportFiles::writeAtomically(support / "config.json", config.dump());
+                storeHostileCommand(support);
                 auto outcome = AgentProcess::run({ "statusline" }, "{}", support, { { "PUPNIK_FORWARD_TIMEOUT_MS", "200" } });
                 EXPECT_EQ(outcome.status, 0);
             },
             1, "forward timed out after 200 ms: sleep 30 #\\n2026-01-01T00:00:00Z [1] ALLOW forged\\u{1B}[31m\\u{9B}2J\\u{0}end" },
         { "a stored status-line command that is refused",
             [&](fs::path const& support) {
-                fs::create_directories(support);
-                json config = { { "version", 1 }, { "forwardStatusLine", hostileCommand }, { "installedAt", "2026-01-02T03:04:05Z" } };
-                SupportFiles::writeAtomically(support / "config.json", config.dump());
+                storeHostileCommand(support);
                 auto outcome = AgentProcess::run({ "statusline" }, "{}", support, { { "PUPNIK_STATUS_LINE_FORWARDED", "1" } });
                 EXPECT_EQ(outcome.status, 0);
             },
