@@ -6,7 +6,6 @@
 #include <exception>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <unistd.h>
 
 namespace PawletKit {
 
@@ -14,8 +13,7 @@ namespace {
 
 // The agent tool's check takes a shared lock for an instant; the application tries a little longer
 // than that before it concludes that another copy of it holds the lock.
-constexpr int acquireAttempts = 20;
-constexpr useconds_t acquireRetryMicroseconds = 5000;
+constexpr double acquireWaitSeconds = 0.1;
 
 int lockWithoutWaiting(int fd, int operation)
 {
@@ -35,18 +33,10 @@ std::optional<ApplicationLock> ApplicationLock::acquire(Paths const& paths)
     } catch (std::exception const&) {
         return std::nullopt;
     }
-    auto opened = RegularFile::open(paths.applicationLock(), O_RDWR | O_CREAT, 0600);
-    if (!opened.file.isValid())
+    auto lock = ExclusiveFileLock::take(paths.applicationLock(), acquireWaitSeconds);
+    if (!lock.isHeld())
         return std::nullopt;
-    for (int attempt = 0; attempt < acquireAttempts; ++attempt) {
-        int error = lockWithoutWaiting(opened.file.get(), LOCK_EX);
-        if (error == 0)
-            return ApplicationLock(std::move(opened.file));
-        if (error != EWOULDBLOCK)
-            return std::nullopt;
-        ::usleep(acquireRetryMicroseconds);
-    }
-    return std::nullopt;
+    return ApplicationLock(std::move(lock));
 }
 
 bool ApplicationLock::isHeldElsewhere(Paths const& paths)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PawletKit/FileDescriptor.hpp"
+#include "PawletKit/ExclusiveFileLock.hpp"
 #include "PawletKit/Paths.hpp"
 
 #include <optional>
@@ -25,13 +25,12 @@ public:
     ApplicationLock& operator=(ApplicationLock&&) = default;
 
 private:
-    explicit ApplicationLock(FileDescriptor file)
-        : m_file(std::move(file))
+    explicit ApplicationLock(ExclusiveFileLock lock)
+        : m_lock(std::move(lock))
     {
     }
 
-    // Closing it releases the lock.
-    FileDescriptor m_file;
+    ExclusiveFileLock m_lock;
 };
 
 }

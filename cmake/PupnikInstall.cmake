@@ -22,9 +22,8 @@ install(FILES ${CMAKE_SOURCE_DIR}/resources/debian/copyright DESTINATION share/d
 # staging) writes at the same moment, and installed from there.
 install(CODE "
   include(\"${CMAKE_SOURCE_DIR}/cmake/PupnikDesktopEntry.cmake\")
-  string(MD5 destination \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
-  string(RANDOM LENGTH 8 run)
-  set(staged \"${CMAKE_BINARY_DIR}/desktop-entry-\${destination}-\${run}\")
+  string(RANDOM LENGTH 12 run)
+  set(staged \"${CMAKE_BINARY_DIR}/desktop-entry-\${run}\")
   pupnik_write_desktop_entry(\"${CMAKE_SOURCE_DIR}/resources/desktop/pupnik.desktop.in\"
     \"\${staged}/pupnik.desktop\" \"\${CMAKE_INSTALL_PREFIX}/bin/Pupnik\")
   file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/share/applications\" TYPE FILE

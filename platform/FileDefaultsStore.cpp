@@ -2,12 +2,12 @@
 
 #include "PawletKit/AtomicFile.hpp"
 #include "PawletKit/Date.hpp"
+#include "PawletKit/ExclusiveFileLock.hpp"
 #include "PawletKit/JSON.hpp"
 #include "PawletKit/Paths.hpp"
 #include "PawletKit/RegularFile.hpp"
 #include "PawletKit/UserFile.hpp"
 #include "platform/ConfigHome.hpp"
-#include "platform/ExclusiveFileLock.hpp"
 #include "platform/Log.hpp"
 
 #include <algorithm>
@@ -242,16 +242,16 @@ void FileDefaultsStore::planWrite()
 {
     if (m_pending.empty() || m_writeTimer || m_spacingTimer)
         return;
-    m_writeTimer = m_options.scheduler->after(m_options.settle, [this] {
-        std::lock_guard lock(m_mutex);
-        writeWhenDue();
-    });
+    writeAfter(m_options.settle);
 }
 
-void FileDefaultsStore::writeWhenDue()
+void FileDefaultsStore::writeAfter(double delay)
 {
-    m_writeTimer.reset();
-    attemptWrite();
+    m_writeTimer = m_options.scheduler->after(delay, [this] {
+        std::lock_guard lock(m_mutex);
+        m_writeTimer.reset();
+        attemptWrite();
+    });
 }
 
 void FileDefaultsStore::endSpacing()
@@ -264,12 +264,6 @@ void FileDefaultsStore::endSpacing()
 
 void FileDefaultsStore::attemptWrite()
 {
-    auto const again = [this](double delay) {
-        m_writeTimer = m_options.scheduler->after(delay, [this] {
-            std::lock_guard lock(m_mutex);
-            writeWhenDue();
-        });
-    };
     auto const outcome = writePending(m_options.lockWait);
     if (outcome != WriteOutcome::lockBusy)
         m_nextRetry = m_options.retry;
@@ -283,12 +277,12 @@ void FileDefaultsStore::attemptWrite()
         });
         break;
     case WriteOutcome::lockBusy:
-        again(m_nextRetry);
+        writeAfter(m_nextRetry);
         m_nextRetry = std::min(m_nextRetry * 2, std::max(m_options.retry, m_options.spacing));
         break;
     case WriteOutcome::failed:
         // Not a matter of moments (a full disk, a folder taken away): tried again at the pace of writes.
-        again(m_options.spacing);
+        writeAfter(m_options.spacing);
         break;
     }
 }
@@ -303,15 +297,15 @@ FileDefaultsStore::WriteOutcome FileDefaultsStore::writePending(double lockWait)
         PawletKit::Paths::ensureDirectory(m_file.parent_path());
     } catch (std::system_error const&) {
     }
-    auto const fileLock = ExclusiveFileLock::take(m_lockFile, lockWait);
+    auto const fileLock = PawletKit::ExclusiveFileLock::take(m_lockFile, lockWait);
     switch (fileLock.outcome()) {
-    case ExclusiveFileLock::Outcome::held:
+    case PawletKit::ExclusiveFileLock::Outcome::held:
         m_lockProblem.succeeded();
         break;
-    case ExclusiveFileLock::Outcome::busy:
+    case PawletKit::ExclusiveFileLock::Outcome::busy:
         m_lockProblem.failed("defaults: " + m_lockFile.string() + " stays locked by another program; changes wait in memory and are saved later");
         return WriteOutcome::lockBusy;
-    case ExclusiveFileLock::Outcome::unavailable:
+    case PawletKit::ExclusiveFileLock::Outcome::unavailable:
         // No writer can take such a lock: going without it is the only way to save.
         m_lockProblem.failed("defaults: cannot lock " + m_lockFile.string() + ": " + std::strerror(fileLock.error()) + "; saving without the lock");
         break;

@@ -105,8 +105,8 @@ private:
     void keepAside() const;
     // The timers of a lazy store, all under m_mutex.
     void planWrite();
+    void writeAfter(double delay);
     void attemptWrite();
-    void writeWhenDue();
     void endSpacing();
 
     std::filesystem::path m_file;

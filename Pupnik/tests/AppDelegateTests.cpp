@@ -5,6 +5,7 @@
 #include "Pupnik/OnboardingView.hpp"
 #include "Pupnik/PetWindow/PetPanel.hpp"
 #include "Pupnik/ScriptedAlertPresenter.hpp"
+#include "Pupnik/tests/RecordingSurface.hpp"
 #include "app-core/ApprovalClickGuard.hpp"
 #include "app-core/Localized.hpp"
 #include "app-core/Localizer.hpp"
@@ -36,31 +37,10 @@ using namespace Pupnik;
 using PawletKit::Gait;
 using PawletKit::Mood;
 using PawletKit::PawletState;
+using Pupnik::Tests::RecordingSurface;
 using PupnikCore::Clip;
 
 namespace {
-
-// Remembers what the delegate's pet shows.
-class RecordingSurface final : public PetSurface {
-public:
-    QRect frame() const override { return m_frame; }
-    void setFrame(QRect const& frame, bool) override { m_frame = frame; }
-    void showImage(QImage const&) override { ++imagesShown; }
-    void setMirrored(bool) override { }
-    void setPixelated(bool) override { }
-    void setKeptAbove(bool) override { }
-    void orderFront() override { }
-    void orderOut() override { }
-    std::optional<std::string> toolTip() const override { return tip; }
-    void setToolTip(std::optional<std::string> const& text) override { tip = text; }
-    uint64_t windowId() const override { return 0; }
-    std::optional<QImage> grabWindow() override { return std::nullopt; }
-    PetView* view() override { return nullptr; }
-
-    QRect m_frame;
-    int imagesShown = 0;
-    std::optional<std::string> tip;
-};
 
 PawletState stateOf(Gait gait, Mood mood)
 {

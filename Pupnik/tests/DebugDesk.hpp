@@ -15,6 +15,7 @@
 #include "Pupnik/SessionFocuser.hpp"
 #include "Pupnik/SpriteStore.hpp"
 #include "Pupnik/tests/FakeDebugReportSource.hpp"
+#include "Pupnik/tests/RecordingSurface.hpp"
 #include "app-core/ApprovalPopover.hpp"
 #include "platform/Desktop/FakeScreens.hpp"
 #include "platform/FakeCloudDatabase.hpp"
@@ -34,28 +35,6 @@
 #include <vector>
 
 namespace Pupnik::Tests {
-
-// A pet window that shows nothing anywhere.
-class BlankSurface final : public PetSurface {
-public:
-    QRect frame() const override { return m_frame; }
-    void setFrame(QRect const& frame, bool) override { m_frame = frame; }
-    void showImage(QImage const&) override { }
-    void setMirrored(bool) override { }
-    void setPixelated(bool) override { }
-    void setKeptAbove(bool) override { }
-    void orderFront() override { }
-    void orderOut() override { }
-    std::optional<std::string> toolTip() const override { return m_tip; }
-    void setToolTip(std::optional<std::string> const& text) override { m_tip = text; }
-    uint64_t windowId() const override { return 0; }
-    std::optional<QImage> grabWindow() override { return std::nullopt; }
-    PetView* view() override { return nullptr; }
-
-private:
-    QRect m_frame;
-    std::optional<std::string> m_tip;
-};
 
 // The debug reports over a fake source, on a manual clock and scheduler, in a folder of their own
 // (the support folder and the coding agent's settings inside it). The clock starts at the real time
@@ -111,7 +90,7 @@ struct DebugDesk {
     PetController& buildPet(PupnikCore::PetSettings settings = {})
     {
         pet = std::make_unique<PetController>(
-            sprites, std::move(settings), defaults, std::nullopt, std::make_unique<BlankSurface>(), PetController::Environment { screens, scheduler, clock });
+            sprites, std::move(settings), defaults, std::nullopt, std::make_unique<RecordingSurface>(), PetController::Environment { screens, scheduler, clock });
         source.builtPet = pet.get();
         return *pet;
     }

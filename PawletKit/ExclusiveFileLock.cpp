@@ -1,4 +1,4 @@
-#include "platform/ExclusiveFileLock.hpp"
+#include "PawletKit/ExclusiveFileLock.hpp"
 
 #include "PawletKit/RegularFile.hpp"
 
@@ -9,11 +9,11 @@
 #include <sys/file.h>
 #include <thread>
 
-namespace Platform {
+namespace PawletKit {
 
 ExclusiveFileLock ExclusiveFileLock::take(std::filesystem::path const& path, double maxWait)
 {
-    auto opened = PawletKit::RegularFile::open(path, O_RDWR | O_CREAT, 0600);
+    auto opened = RegularFile::open(path, O_RDWR | O_CREAT, 0600);
     if (!opened.file.isValid())
         return { Outcome::unavailable, opened.error ? opened.error : EINVAL, {} };
     using Clock = std::chrono::steady_clock;

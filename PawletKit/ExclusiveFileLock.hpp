@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-namespace Platform {
+namespace PawletKit {
 
 // An exclusive flock on a lock file, held for the object's lifetime; closing the descriptor lets it
 // go. Taking it waits a bounded time only: a holder that is slow or stuck never freezes the caller.
@@ -28,7 +28,7 @@ public:
     int error() const { return m_error; }
 
 private:
-    ExclusiveFileLock(Outcome outcome, int error, PawletKit::FileDescriptor file)
+    ExclusiveFileLock(Outcome outcome, int error, FileDescriptor file)
         : m_outcome(outcome)
         , m_error(error)
         , m_file(std::move(file))
@@ -37,7 +37,7 @@ private:
 
     Outcome m_outcome;
     int m_error;
-    PawletKit::FileDescriptor m_file;
+    FileDescriptor m_file;
 };
 
 }
