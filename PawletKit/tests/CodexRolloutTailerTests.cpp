@@ -316,6 +316,45 @@ TEST_F(Follower, OverlongLineIsDroppedOnceAndSkippedAcrossPasses)
     EXPECT_EQ(markers(poll(*tailer, noon + 6)), (std::vector<int> { 5 }));
 }
 
+// A copy renamed over the transcript that is not shorter than what was read holds the line being
+// skipped as well: its rest is still skipped, not read as a line of its own.
+TEST_F(Follower, ACopyRenamedOverALineBeingSkippedGoesOnSkippingIt)
+{
+    CodexRolloutTailer::Config config;
+    config.maxLineBytes = 1000;
+    std::string const begun = line(1) + std::string(2500, 'x');
+    struct Case {
+        char const* name;
+        std::string copy;
+    } const cases[] = {
+        { "exactly what was read", begun.substr(0, line(1).size() + 1000) },
+        { "with more of the line", begun + std::string(300, 'x') },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::TemporaryDirectory folder;
+        fs::path const day = folder.path() / "2026" / "03" / "07";
+        fs::path const path = day / "rollout-a.jsonl";
+        writeBeforeStart(path, "");
+        CodexRolloutTailer tailer(folder.path(), config, CodexRolloutTailer::fixedOffsetCalendar(0), [] { return Date::fromSeconds(noon); });
+        tailer.start(Date::fromSeconds(noon));
+        appendFile(path, begun);
+        EXPECT_EQ(markers(poll(tailer, noon)), (std::vector<int> { 1 }));
+        EXPECT_TRUE(poll(tailer, noon + 1).empty());
+        ASSERT_EQ(tailer.droppedLines(), 1);
+        writeFile(day / ".rollout-a.tmp", c.copy);
+        fs::rename(day / ".rollout-a.tmp", path);
+        EXPECT_TRUE(poll(tailer, noon + 2).empty());
+        appendFile(path, std::string(200, 'x') + "\n" + line(2));
+        std::vector<int> seen;
+        for (double t = noon + 3; t < noon + 7; ++t)
+            for (int marker : markers(poll(tailer, t)))
+                seen.push_back(marker);
+        EXPECT_EQ(seen, (std::vector<int> { 2 }));
+        EXPECT_EQ(tailer.droppedLines(), 1);
+    }
+}
+
 TEST_F(Follower, TruncatedFileIsFollowedFromItsNewSize)
 {
     fs::path const path = today / "rollout-a.jsonl";
