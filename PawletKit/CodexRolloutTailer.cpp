@@ -373,9 +373,11 @@ bool CodexRolloutTailer::followReplacement(TrackedFile& file)
     // A transcript belongs to one session and its writer only appends, so the file that replaced it
     // holds what was read already: reading goes on where it stood, or at the new end when shorter.
     // Its content is not compared: records before that point never count twice, none after it is lost.
+    // One that is not shorter holds the rest of a line being skipped as well, so the skipping goes on.
     file.fd = std::move(fd);
     file.identity = FileIdentity { opened.st_dev, opened.st_ino };
-    file.offset = std::min(file.offset, fileSize(opened));
+    if (uint64_t const size = fileSize(opened); size < file.offset)
+        file.restartAtEnd(size);
     return true;
 }
 
@@ -399,7 +401,7 @@ std::vector<SpoolEvent> CodexRolloutTailer::readNewLines(std::string const& path
     }
     uint64_t const size = fileSize(info);
     if (size < file.offset) {
-        file.offset = size;
+        file.restartAtEnd(size);
         return {};
     }
     if (size == file.offset)

@@ -98,6 +98,14 @@ private:
         bool skippingLongLine { false };
         bool replayingStartTail { false };
         FileIdentity identity;
+
+        // The file is now shorter than what was read: reading goes on from its end, and an over-long
+        // line being skipped went with the bytes past it, so what comes next is a new line.
+        void restartAtEnd(uint64_t size)
+        {
+            offset = size;
+            skippingLongLine = false;
+        }
     };
     std::vector<SpoolEvent> runPass(double now);
     void discoverNewFiles(double now);

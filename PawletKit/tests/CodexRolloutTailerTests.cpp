@@ -316,6 +316,45 @@ TEST_F(Follower, OverlongLineIsDroppedOnceAndSkippedAcrossPasses)
     EXPECT_EQ(markers(poll(*tailer, noon + 6)), (std::vector<int> { 5 }));
 }
 
+// A copy renamed over the transcript that is not shorter than what was read holds the line being
+// skipped as well: its rest is still skipped, not read as a line of its own.
+TEST_F(Follower, ACopyRenamedOverALineBeingSkippedGoesOnSkippingIt)
+{
+    CodexRolloutTailer::Config config;
+    config.maxLineBytes = 1000;
+    std::string const begun = line(1) + std::string(2500, 'x');
+    struct Case {
+        char const* name;
+        std::string copy;
+    } const cases[] = {
+        { "exactly what was read", begun.substr(0, line(1).size() + 1000) },
+        { "with more of the line", begun + std::string(300, 'x') },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::TemporaryDirectory folder;
+        fs::path const day = folder.path() / "2026" / "03" / "07";
+        fs::path const path = day / "rollout-a.jsonl";
+        writeBeforeStart(path, "");
+        CodexRolloutTailer tailer(folder.path(), config, CodexRolloutTailer::fixedOffsetCalendar(0), [] { return Date::fromSeconds(noon); });
+        tailer.start(Date::fromSeconds(noon));
+        appendFile(path, begun);
+        EXPECT_EQ(markers(poll(tailer, noon)), (std::vector<int> { 1 }));
+        EXPECT_TRUE(poll(tailer, noon + 1).empty());
+        ASSERT_EQ(tailer.droppedLines(), 1);
+        writeFile(day / ".rollout-a.tmp", c.copy);
+        fs::rename(day / ".rollout-a.tmp", path);
+        EXPECT_TRUE(poll(tailer, noon + 2).empty());
+        appendFile(path, std::string(200, 'x') + "\n" + line(2));
+        std::vector<int> seen;
+        for (double t = noon + 3; t < noon + 7; ++t)
+            for (int marker : markers(poll(tailer, t)))
+                seen.push_back(marker);
+        EXPECT_EQ(seen, (std::vector<int> { 2 }));
+        EXPECT_EQ(tailer.droppedLines(), 1);
+    }
+}
+
 TEST_F(Follower, TruncatedFileIsFollowedFromItsNewSize)
 {
     fs::path const path = today / "rollout-a.jsonl";
@@ -368,23 +407,33 @@ TEST_F(Follower, MidnightMovesDiscoveryToTheNewDayFolder)
 // Editors, sync tools and restores write a transcript anew and rename it over the old one: the same
 // path names a new file. A transcript is one session's and its writer only appends, so the new file
 // is read on from where reading stood, or from its end when it is shorter, whatever it holds: no
-// record counts twice and none written after that point is lost.
+// record counts twice and none written after that point is lost. A file cut back in place is read
+// on from its new end too, and neither way takes the next record for the rest of an over-long line
+// that was being skipped.
 TEST_F(Follower, AFileRenamedOverTheTranscriptIsReadOnlyPastWhatWasRead)
 {
     std::string const records = line(1) + line(2) + line(3) + line(4) + line(5);
     std::string large;
     for (int i = 100; large.size() <= 300 * 1024; ++i)
         large += line(i, 100);
+    // More than the line cap without a line break: dropped, and its rest is being skipped.
+    std::string const overlong(static_cast<size_t>(CodexRolloutTailer::Config {}.maxLineBytes) + 1, 'x');
+    enum class How { renamedOver,
+        rewrittenInPlace };
     struct Case {
         char const* name;
+        std::string grown;
+        How how;
         std::string replacement;
         std::vector<int> expected;
     } const cases[] = {
-        { "the same records", records, {} },
-        { "one record appended", records + line(6), { 6 } },
-        { "the first record changed, one appended", line(9) + line(2) + line(3) + line(4) + line(5) + line(6), { 6 } },
-        { "other records, shorter than what was read", line(10) + line(11), {} },
-        { "shorter than what was read", line(1) + line(2), {} },
+        { "the same records", "", How::renamedOver, records, {} },
+        { "one record appended", "", How::renamedOver, records + line(6), { 6 } },
+        { "the first record changed, one appended", "", How::renamedOver, line(9) + line(2) + line(3) + line(4) + line(5) + line(6), { 6 } },
+        { "other records, shorter than what was read", "", How::renamedOver, line(10) + line(11), {} },
+        { "shorter than what was read", "", How::renamedOver, line(1) + line(2), {} },
+        { "an over-long line, renamed over without it", overlong, How::renamedOver, records, {} },
+        { "an over-long line, truncated away in place", overlong, How::rewrittenInPlace, records, {} },
     };
     for (bool const resting : { false, true }) {
         for (auto const& c : cases) {
@@ -397,24 +446,38 @@ TEST_F(Follower, AFileRenamedOverTheTranscriptIsReadOnlyPastWhatWasRead)
             tailer.start(Date::fromSeconds(noon));
             ASSERT_EQ(markers(poll(tailer, noon)), (std::vector<int> { 1, 2, 3, 4, 5 }));
             double t = noon + 1;
+            int64_t const dropped = c.grown.empty() ? 0 : 1;
+            if (!c.grown.empty()) {
+                appendFile(path, c.grown);
+                EXPECT_TRUE(poll(tailer, t).empty());
+                t += 1;
+                EXPECT_TRUE(poll(tailer, t).empty());
+                ASSERT_EQ(tailer.droppedLines(), dropped);
+            }
             if (resting) {
                 t = noon + 8000;
                 EXPECT_TRUE(poll(tailer, t).empty());
                 ASSERT_EQ(tailer.dormantFileCount(), 1u);
             }
-            // Made before the old one goes, so the file system cannot hand the new file the old inode.
-            writeFile(day / ".rollout-a.tmp", c.replacement);
-            fs::rename(day / ".rollout-a.tmp", path);
+            if (c.how == How::renamedOver) {
+                // Made before the old one goes, so the file system cannot hand the new file the old inode.
+                writeFile(day / ".rollout-a.tmp", c.replacement);
+                fs::rename(day / ".rollout-a.tmp", path);
+            } else {
+                writeFile(path, c.replacement);
+            }
             // A resting file is looked at again only once its size differs.
-            if (resting && c.replacement.size() == records.size())
+            bool const sameSize = c.replacement.size() == records.size() + c.grown.size();
+            if (resting && sameSize)
                 appendFile(path, line(8));
             auto expected = c.expected;
-            if (resting && c.replacement.size() == records.size())
+            if (resting && sameSize)
                 expected.push_back(8);
             EXPECT_EQ(markers(poll(tailer, t + 1)), expected);
             // Followed on from there.
             appendFile(path, line(20));
             EXPECT_EQ(markers(poll(tailer, t + 2)), (std::vector<int> { 20 }));
+            EXPECT_EQ(tailer.droppedLines(), dropped);
         }
     }
 }
