@@ -188,6 +188,10 @@ void AppDelegate::applicationDidFinishLaunching()
 
     m_connector = std::make_unique<PupnikCore::ClaudeConnector>(m_options.claudeSettingsURL, m_options.paths,
         PupnikCore::ClaudeConnector::defaultHelperCandidates(), m_environment, *m_desktop.clock);
+    // The hooks run the tool's copy in the support folder: after an upgrade it follows this
+    // installation's tool. The hooks themselves are installed only by the user's connect.
+    if (auto const line = m_connector->refreshAgentTool().logLine())
+        Platform::Log::line(*line);
     // A connect or update that worked shows at once: one tick brings the driver up to date.
     auto tick = [this] {
         if (m_driver)

@@ -8,11 +8,13 @@
 #include "PawletKit/ChildProcessRunner.hpp"
 #include "PawletKit/Date.hpp"
 #include "PawletKit/FileDescriptor.hpp"
+#include "PawletKit/RegularFile.hpp"
 #include "PawletKit/SettingsInstaller.hpp"
 #include "PawletKit/UserFile.hpp"
 #include "platform/InstallLayout.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <fcntl.h>
@@ -91,6 +93,68 @@ bool isExecutableFile(fs::path const& path)
 {
     struct stat info { };
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// How the agent tool's copy stands beside the shipped tool.
+enum class CopyState {
+    same,
+    differs,
+    missing,
+    notAFile,
+    tooLarge,
+};
+
+// Fills the buffer from the file; false on an error or when the file ends first.
+bool readFully(PawletKit::FileDescriptor const& file, char* buffer, size_t size)
+{
+    size_t filled = 0;
+    while (filled < size) {
+        ssize_t got = ::read(file.get(), buffer + filled, size - filled);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        filled += static_cast<size_t>(got);
+    }
+    return true;
+}
+
+// Sizes first, so an upgraded tool is told apart without reading it; equal sizes are compared byte
+// for byte in chunks. Whatever cannot be read counts as different: the copy step then says why.
+CopyState compareCopy(fs::path const& shipped, fs::path const& copy)
+{
+    // Not followed through links: a link at the copy's place is someone's choice, not our copy.
+    auto opened = PawletKit::RegularFile::open(copy, O_RDONLY);
+    if (!opened.file.isValid()) {
+        if (opened.notRegular || opened.error == ELOOP || opened.error == EISDIR)
+            return CopyState::notAFile;
+        if (opened.error == ENOENT || opened.error == ENOTDIR)
+            return CopyState::missing;
+        return CopyState::differs;
+    }
+    PawletKit::FileDescriptor source(::open(shipped.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    struct stat sourceInfo { };
+    struct stat copyInfo { };
+    if (!source.isValid() || ::fstat(source.get(), &sourceInfo) != 0 || !S_ISREG(sourceInfo.st_mode)
+        || ::fstat(opened.file.get(), &copyInfo) != 0)
+        return CopyState::differs;
+    if (sourceInfo.st_size > ClaudeConnector::maxComparedToolBytes)
+        return CopyState::tooLarge;
+    if (sourceInfo.st_dev == copyInfo.st_dev && sourceInfo.st_ino == copyInfo.st_ino)
+        return CopyState::same;
+    if (sourceInfo.st_size != copyInfo.st_size)
+        return CopyState::differs;
+    constexpr size_t chunk = 64 * 1024;
+    std::array<char, chunk> sourceBytes {};
+    std::array<char, chunk> copyBytes {};
+    for (off_t left = sourceInfo.st_size; left > 0;) {
+        auto const size = static_cast<size_t>(std::min<off_t>(left, chunk));
+        if (!readFully(source, sourceBytes.data(), size) || !readFully(opened.file, copyBytes.data(), size)
+            || !std::equal(sourceBytes.begin(), sourceBytes.begin() + static_cast<std::ptrdiff_t>(size), copyBytes.begin()))
+            return CopyState::differs;
+        left -= static_cast<off_t>(size);
+    }
+    return CopyState::same;
 }
 
 bool hasOwnStatusLine(Value const& settings)
@@ -407,6 +471,48 @@ ClaudeConnector::InstallReport ClaudeConnector::install() const
 
     selftest(m_paths.agentTool());
     return { m_settingsFile.string(), backupPath, merged.forwardStatusLine };
+}
+
+AgentToolRefresh ClaudeConnector::refreshAgentTool() const
+{
+    using Outcome = AgentToolRefresh::Outcome;
+    AgentToolRefresh refresh;
+    auto const copy = m_paths.agentTool();
+    refresh.copy = copy.string();
+    if (!isConnected())
+        return refresh;
+    auto const shipped = std::find_if(m_helperCandidates.begin(), m_helperCandidates.end(), isExecutableFile);
+    if (shipped == m_helperCandidates.end()) {
+        refresh.outcome = Outcome::noShippedTool;
+        refresh.shipped = m_helperCandidates.empty() ? std::string(PawletKit::Paths::agentToolName) : m_helperCandidates.front().string();
+        return refresh;
+    }
+    refresh.shipped = shipped->string();
+    switch (compareCopy(*shipped, copy)) {
+    case CopyState::same:
+        refresh.outcome = Outcome::upToDate;
+        return refresh;
+    case CopyState::missing:
+        refresh.outcome = Outcome::noCopy;
+        return refresh;
+    case CopyState::notAFile:
+        refresh.outcome = Outcome::notAFile;
+        return refresh;
+    case CopyState::tooLarge:
+        refresh.outcome = Outcome::tooLarge;
+        return refresh;
+    case CopyState::differs:
+        break;
+    }
+    // Swapped in whole: a hook that starts meanwhile runs the old tool or the new one, never a mix.
+    try {
+        PawletKit::AtomicFile::copy(*shipped, copy, 0755);
+        refresh.outcome = Outcome::replaced;
+    } catch (std::system_error const& error) {
+        refresh.outcome = Outcome::failed;
+        refresh.reason = error.what();
+    }
+    return refresh;
 }
 
 void ClaudeConnector::uninstall(bool removeSupportData) const

@@ -4,6 +4,7 @@
 #include "PawletKit/JSON.hpp"
 #include "PawletKit/Paths.hpp"
 #include "PawletKit/ProcessRunner.hpp"
+#include "app-core/AgentToolRefresh.hpp"
 #include "app-core/Localizer.hpp"
 #include "platform/Clock.hpp"
 
@@ -13,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <vector>
 
 namespace PupnikCore {
@@ -70,6 +72,8 @@ public:
     // A displaced status-line entry larger than this is not kept whole: config.json stays small
     // enough for the agent tool, which reads it on every status-line call.
     static constexpr size_t maxDisplacedEntryBytes = 64 * 1024;
+    // A shipped tool larger than this is never compared with the copy: start-up reads both whole.
+    static constexpr off_t maxComparedToolBytes = 256 * 1024 * 1024;
     static constexpr double defaultSelftestTimeout = 10;
     static constexpr std::string_view noBackup = "—";
 
@@ -97,6 +101,10 @@ public:
     InstallReport install() const;
     // The same errors. An unparsable settings file stops everything, the removal of support data too.
     void uninstall(bool removeSupportData) const;
+    // While connected, replaces the tool's copy in the support folder with the shipped tool when the
+    // two differ, atomically and with the mode install gives it; the settings file and config.json
+    // stay as they are. Only an existing regular file is replaced. Never throws.
+    AgentToolRefresh refreshAgentTool() const;
 
 private:
     struct Settings {

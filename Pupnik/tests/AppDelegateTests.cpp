@@ -1,4 +1,5 @@
 #include "PawletKit/ApprovalStore.hpp"
+#include "PawletKit/SettingsInstaller.hpp"
 #include "PawletKit/SpoolEvent.hpp"
 #include "PawletKit/tests/TestSupport.hpp"
 #include "Pupnik/AppDelegate.hpp"
@@ -763,6 +764,46 @@ TEST(AppDelegateOnboarding, ConnectingFromTheWindowInstallsTheHooksAndDisconnect
     EXPECT_FALSE(launch.delegate->connector()->isConnected());
     EXPECT_EQ(nlohmann::json::parse(TestSupport::readFile(settingsFile)), nlohmann::json({ { "model", "opus" } }));
     EXPECT_TRUE(std::filesystem::exists(launch.support()));
+}
+
+// A package upgrade or a new make install leaves the hooks running the copy the last connect made:
+// start-up brings it in line with this installation's tool, with one log line and no alert, while
+// the coding agent's settings and config.json stay as they are. Unconnected, nothing is copied.
+TEST(AppDelegateLaunch, StartUpRefreshesTheConnectedAgentToolsCopyAndNothingElse)
+{
+    for (bool const connected : { true, false }) {
+        SCOPED_TRACE(connected ? "connected" : "not connected");
+        std::filesystem::path copy;
+        std::string settingsBytes;
+        testing::internal::CaptureStderr();
+        Launch launch({}, nlohmann::json::object(), [&](Launch& before) {
+            copy = before.support() / "bin" / "pupnik-agent";
+            TestSupport::writeFile(copy, "#!/bin/sh\necho older tool\n");
+            std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
+            nlohmann::json settings = { { "model", "opus" } };
+            if (connected)
+                settings = PawletKit::SettingsInstaller::install(settings, copy.string(), std::nullopt).settings;
+            settingsBytes = settings.dump(2);
+            TestSupport::writeFile(before.folder.path() / "claude.json", settingsBytes);
+        });
+        auto const log = testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ(launch.delegate->connector()->isConnected(), connected);
+        auto const shipped = launch.delegate->connector()->helperCandidates().front();
+        auto const replaced = "[Pupnik] connect: agent tool copy " + copy.string() + " replaced by " + shipped.string() + "\n";
+        if (connected) {
+            // Compared whole, not printed: the tool is megabytes long.
+            EXPECT_TRUE(TestSupport::readFile(copy) == TestSupport::readFile(PUPNIK_AGENT_PATH)) << copy << " is not the shipped tool";
+            EXPECT_EQ(TestSupport::fileMode(copy), 0755u);
+            EXPECT_NE(log.find(replaced), std::string::npos) << log;
+        } else {
+            EXPECT_EQ(TestSupport::readFile(copy), "#!/bin/sh\necho older tool\n");
+            EXPECT_EQ(log.find("agent tool copy"), std::string::npos) << log;
+        }
+        EXPECT_EQ(TestSupport::readFile(launch.folder.path() / "claude.json"), settingsBytes);
+        EXPECT_FALSE(std::filesystem::exists(launch.support() / "config.json"));
+        EXPECT_TRUE(launch.alerts->shown().empty());
+    }
 }
 
 TEST(AppDelegateAlerts, ErrorsAndAboutGoThroughThePresenter)

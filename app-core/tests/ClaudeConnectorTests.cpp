@@ -2,17 +2,24 @@
 #include "app-core/ClaudeConnector.hpp"
 
 #include "PawletKit/AgentConfig.hpp"
+#include "PawletKit/FileDescriptor.hpp"
 #include "PawletKit/SettingsInstaller.hpp"
 
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace PupnikCore;
 using nlohmann::json;
 using Failure = ClaudeConnector::Failure;
 using Report = ClaudeConnector::InstallReport;
+using Refresh = AgentToolRefresh::Outcome;
 namespace fs = std::filesystem;
 namespace SettingsInstaller = PawletKit::SettingsInstaller;
 using TestSupport::readFile;
@@ -76,6 +83,52 @@ std::vector<std::string> namesIn(fs::path const& folder)
         names.push_back(it->path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// What a refresh run in a child process did: its outcome and its log line. The child is bound by
+// permission bits as a user is: as root it first gives up the capabilities that pass over them.
+std::pair<Refresh, std::string> refreshBoundByPermissions(ClaudeConnector const& connector)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return { Refresh::notConnected, "no pipe" };
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
+        __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] {};
+        if (::syscall(SYS_capget, &header, data) != 0)
+            ::_exit(100);
+        for (int capability : { CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER })
+            data[0].effective &= ~(1u << capability);
+        if (::syscall(SYS_capset, &header, data) != 0)
+            ::_exit(101);
+        // Whatever happens, the child never returns into the test.
+        try {
+            auto const refresh = connector.refreshAgentTool();
+            auto const line = refresh.logLine().value_or("");
+            (void)!::write(fds[1], line.data(), line.size());
+            ::_exit(static_cast<int>(refresh.outcome));
+        } catch (std::exception const& error) {
+            (void)!::write(fds[1], error.what(), std::strlen(error.what()));
+        }
+        ::_exit(102);
+    }
+    ::close(fds[1]);
+    std::string line;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(fds[0], buffer, sizeof buffer)) != 0;) {
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            break;
+        line.append(buffer, static_cast<size_t>(got));
+    }
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status)) << status;
+    return { static_cast<Refresh>(WEXITSTATUS(status)), line };
 }
 
 class Connector : public testing::Test {
@@ -641,4 +694,147 @@ TEST(ClaudeConnectorFailure, ItsDescriptionIsItsKeysTextFilledWithItsStringsInOr
     EXPECT_EQ(Failure::selftestFailed("exit 1", "/support").localizedDescription(localizer), "Self-test failed (exit 1) in /support");
     // No text anywhere: the key stands in.
     EXPECT_EQ(Failure::helperMissing("/a").localizedDescription(localizer), "connect.helperMissing");
+}
+
+// After an upgrade the hooks still run the copy the last connect made. Start-up brings that copy in
+// line with the shipped tool, and touches nothing else: not the settings file, not config.json.
+TEST_F(Connector, StartUpBringsTheToolsCopyInLineWithTheShippedTool)
+{
+    auto const shipped = home() / "libexec" / "pupnik-agent";
+    std::string const shippedBytes = "#!/bin/sh\necho new tool\n";
+    std::string const older = "#!/bin/sh\necho older tool, other size\n";
+    std::string const olderSameSize = "#!/bin/sh\necho NEW tool\n";
+    ASSERT_EQ(olderSameSize.size(), shippedBytes.size());
+    auto const connected = SettingsInstaller::install(json { { "model", "opus" } }, agent(), std::nullopt).settings.dump(2);
+    std::string const configBytes = R"({"forwardStatusLine":"ccusage statusline","installedAt":"2026-01-01T00:00:00Z","version":1})";
+    auto const copy = fs::path(agent());
+    auto const bin = copy.parent_path();
+
+    // What stands at the copy's place before start-up.
+    enum class Laid {
+        older,
+        olderSameSize,
+        same,
+        none,
+        link,
+    };
+    // A shipped tool too large to compare is never read: it is a sparse file here.
+    enum class Ships {
+        tool,
+        nothing,
+        tooLarge,
+    };
+    struct Case {
+        char const* name;
+        bool connected;
+        Laid laid;
+        Ships ships;
+        // The folder of the copy cannot be written to.
+        bool lockedFolder;
+        Refresh outcome;
+        std::optional<std::string> line;
+    } const cases[] = {
+        { "an older tool of another size", true, Laid::older, Ships::tool, false, Refresh::replaced,
+            "connect: agent tool copy " + agent() + " replaced by " + shipped.string() },
+        { "an older tool of the same size", true, Laid::olderSameSize, Ships::tool, false, Refresh::replaced,
+            "connect: agent tool copy " + agent() + " replaced by " + shipped.string() },
+        { "the shipped tool already", true, Laid::same, Ships::tool, false, Refresh::upToDate, std::nullopt },
+        { "not connected", false, Laid::older, Ships::tool, false, Refresh::notConnected, std::nullopt },
+        { "no shipped tool", true, Laid::older, Ships::nothing, false, Refresh::noShippedTool,
+            "connect: agent tool copy " + agent() + " left as it is: no agent tool at " + shipped.string() },
+        { "no copy", true, Laid::none, Ships::tool, false, Refresh::noCopy,
+            "connect: agent tool copy " + agent() + " left as it is: there is none (disconnecting and connecting again puts one there)" },
+        { "a link in the copy's place", true, Laid::link, Ships::tool, false, Refresh::notAFile,
+            "connect: agent tool copy " + agent() + " left as it is: not a regular file" },
+        { "a shipped tool too large to compare", true, Laid::older, Ships::tooLarge, false, Refresh::tooLarge,
+            "connect: agent tool copy " + agent() + " left as it is: " + shipped.string() + " is too large to compare" },
+        { "a folder that cannot be written to", true, Laid::older, Ships::tool, true, Refresh::failed, std::nullopt },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(support());
+        fs::remove_all(shipped.parent_path());
+        if (c.ships != Ships::nothing) {
+            writeFile(shipped, c.ships == Ships::tool ? shippedBytes : "");
+            if (c.ships == Ships::tooLarge) {
+                ASSERT_EQ(::truncate(shipped.c_str(), ClaudeConnector::maxComparedToolBytes + 1), 0);
+            }
+            fs::permissions(shipped, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+        }
+        auto const settingsBytes = c.connected ? connected : realWorldSettings;
+        writeFile(settingsFile(), settingsBytes);
+        writeFile(support() / "config.json", configBytes);
+        std::string laidBytes;
+        switch (c.laid) {
+        case Laid::older:
+            laidBytes = older;
+            break;
+        case Laid::olderSameSize:
+            laidBytes = olderSameSize;
+            break;
+        case Laid::same:
+            laidBytes = shippedBytes;
+            break;
+        case Laid::none:
+            fs::create_directories(bin);
+            break;
+        case Laid::link:
+            writeFile(home() / "elsewhere", older);
+            fs::create_directories(bin);
+            fs::create_symlink(home() / "elsewhere", copy);
+            break;
+        }
+        if (!laidBytes.empty()) {
+            writeFile(copy, laidBytes);
+            ASSERT_EQ(::chmod(copy.c_str(), 0700), 0);
+        }
+        struct stat before { };
+        ::lstat(copy.c_str(), &before);
+        auto const laidNames = namesIn(bin);
+        // As a hook running the old copy holds it: a swap leaves that file whole, a rewrite in place
+        // would change it under the running hook.
+        PawletKit::FileDescriptor held(laidBytes.empty() ? -1 : ::open(copy.c_str(), O_RDONLY | O_CLOEXEC));
+
+        auto const connector = this->connector({ shipped });
+        if (c.lockedFolder) {
+            ASSERT_EQ(::chmod(bin.c_str(), 0500), 0);
+            auto const [outcome, line] = refreshBoundByPermissions(connector);
+            ASSERT_EQ(::chmod(bin.c_str(), 0700), 0);
+            EXPECT_EQ(outcome, c.outcome);
+            EXPECT_TRUE(line.starts_with("connect: agent tool copy " + agent() + " left as it is: could not replace it: open " + (bin / ".pupnik-agent.").string())) << line;
+            EXPECT_TRUE(line.ends_with(std::generic_category().message(EACCES))) << line;
+        } else {
+            auto const refresh = connector.refreshAgentTool();
+            EXPECT_EQ(refresh.outcome, c.outcome);
+            EXPECT_EQ(refresh.copy, agent());
+            EXPECT_EQ(refresh.logLine(), c.line);
+        }
+
+        if (c.outcome == Refresh::replaced) {
+            EXPECT_EQ(readFile(copy), shippedBytes);
+            EXPECT_EQ(TestSupport::fileMode(copy), 0755u);
+        } else if (c.laid == Laid::link) {
+            EXPECT_TRUE(fs::is_symlink(copy));
+            EXPECT_EQ(readFile(home() / "elsewhere"), older);
+        } else if (c.laid != Laid::none) {
+            // Left alone means not even rewritten with the same bytes.
+            struct stat after { };
+            ::lstat(copy.c_str(), &after);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(readFile(copy), laidBytes);
+            EXPECT_EQ(TestSupport::fileMode(copy), 0700u);
+        }
+        if (held.isValid()) {
+            std::string heldBytes(laidBytes.size() + 1, '\0');
+            heldBytes.resize(static_cast<size_t>(std::max<ssize_t>(0, ::pread(held.get(), heldBytes.data(), heldBytes.size(), 0))));
+            EXPECT_EQ(heldBytes, laidBytes);
+        }
+        // No temporary file stays behind, and nothing is created where there was nothing.
+        EXPECT_EQ(namesIn(bin), laidNames);
+        EXPECT_EQ(readFile(settingsFile()), settingsBytes);
+        EXPECT_FALSE(fs::exists(beside()));
+        EXPECT_EQ(readFile(support() / "config.json"), configBytes);
+        EXPECT_FALSE(fs::exists(support() / "backups"));
+        EXPECT_FALSE(fs::exists(support() / "events.jsonl")) << "no self-test ran";
+    }
 }
