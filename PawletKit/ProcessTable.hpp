@@ -7,7 +7,7 @@
 
 namespace PawletKit {
 
-// The per-process reads the parent-process chain needs, so the walk can run over a made-up table.
+// The per-process reads that walks up the process tree need, so they can run over a made-up table.
 // Each read fills at most the buffer and answers how many bytes it filled, or nothing when the process
 // or its entry cannot be read (gone, another user's, no such pid).
 class ProcessTable {
