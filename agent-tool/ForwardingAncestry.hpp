@@ -6,9 +6,10 @@
 #include <optional>
 #include <string_view>
 
-// Whether a status line runs inside one that a copy of this tool is forwarding. The environment mark
-// set for the forwarded command can be stripped by the command ("env -i", "env -u", a script); the
-// process tree cannot.
+// Whether a status line runs inside one that a copy of this tool is forwarding, seen from the process
+// tree: the last of the three marks, for a command that cleaned its environment ("env -i", "env -u",
+// a script) and also closed the descriptor it inherited (sudo closes what it was given). A tool the
+// command detached ("( ... & )", setsid) is no longer below us; the descriptor still marks it.
 namespace AgentTool::ForwardingAncestry {
 
 // Far above any real status line's nesting and the depth of a desktop's process tree, so the walk

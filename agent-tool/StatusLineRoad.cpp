@@ -1,5 +1,6 @@
 #include "agent-tool/StatusLineRoad.hpp"
 
+#include "agent-tool/ForwardedDescriptor.hpp"
 #include "agent-tool/ForwardingAncestry.hpp"
 #include "agent-tool/HookInput.hpp"
 #include "agent-tool/InputReader.hpp"
@@ -65,12 +66,14 @@ int run(AgentContext const& context)
         return 0;
     // Only our own whole command is refused, by the connector's rule: a user's line that runs a tool
     // of the same name among words of its own is theirs. Should it still reach us, we are inside the
-    // line we forward: the mark says so at once, the process tree even when the line stripped the mark.
+    // line we forward: the variable says so at once; the inherited descriptor when the line cleaned its
+    // environment, even in a tool it detached; the process tree when it also closed the descriptor.
     if (PawletKit::SettingsInstaller::isOwnCommandText(command)) {
         context.log().append("refusing to forward to ourselves: " + PawletKit::Text::prefix(command, loggedCommandCharacters));
         return 0;
     }
-    if (context.environment().contains(std::string(StatusLineForwarder::forwardedMark)) || ForwardingAncestry::insideForwardedStatusLine()) {
+    if (context.environment().contains(std::string(StatusLineForwarder::forwardedMark)) || ForwardedDescriptor::isHeld()
+        || ForwardingAncestry::insideForwardedStatusLine()) {
         // Such a line meets us at every refresh.
         RepeatedNotice::appendUnlessRepeated(context.log(), nestedRefusal, std::string(nestedRefusal) + PawletKit::Text::prefix(command, loggedCommandCharacters));
         return 0;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -40,6 +41,14 @@ std::string singleQuoted(std::string const& text)
 std::string throughShell(std::string const& command)
 {
     return "sh -c " + singleQuoted(command + "; :");
+}
+
+bool onPath(std::string const& program)
+{
+    for (char const* folder : { "/usr/bin", "/bin", "/usr/sbin", "/sbin" })
+        if (::access((fs::path(folder) / program).c_str(), X_OK) == 0)
+            return true;
+    return false;
 }
 
 class StatusLineNesting : public testing::Test {
@@ -90,16 +99,27 @@ TEST_F(StatusLineNesting, ALineThatStripsTheMarkIsStillForwardedOnlyOnce)
     fs::path const script = scratch() / "status.sh";
     TestSupport::writeFile(script, "#!/bin/sh\nunset " + std::string(AgentTool::StatusLineForwarder::forwardedMark) + "\n" + singleQuoted(tool) + " statusline\n");
     fs::permissions(script, fs::perms::owner_all);
+    std::string const cleanTool = "env -i PATH=/usr/bin:/bin PUPNIK_SUPPORT_DIR=" + singleQuoted(support().string()) + " " + singleQuoted(tool) + " statusline";
     struct Case {
-        char const* name;
+        std::string name;
         std::string runsTheTool;
     };
-    Case const cases[] = {
-        { "env -i", "env -i PATH=/usr/bin:/bin PUPNIK_SUPPORT_DIR=" + singleQuoted(support().string()) + " " + singleQuoted(tool) + " statusline" },
+    std::vector<Case> cases = {
+        { "env -i", cleanTool },
         { "env -u", stripMark + singleQuoted(tool) + " statusline" },
         { "a chain of three through sh -c", throughShell(throughShell(throughShell(stripMark + singleQuoted(tool) + " statusline"))) },
         { "a script that runs the tool", singleQuoted(script.string()) },
+        // Orphaned at once: the namespace's first process, this test, becomes its parent, so no
+        // forwarding tool stands above it.
+        { "env -i in a background subshell", "( " + cleanTool + " & )" },
+        // A script's redirections reuse the low numbers: the descriptor mark must sit above them.
+        { "descriptors 3 to 9 reopened, then a background subshell", "exec 3</dev/null 4</dev/null 5</dev/null 6</dev/null 7</dev/null 8</dev/null 9</dev/null; ( " + cleanTool + " & )" },
+        // As sudo does: only the process tree is left to tell.
+        { "every descriptor above 2 closed",
+            stripMark + "bash -c " + singleQuoted("for fd in /proc/$$/fd/*; do n=${fd##*/}; [ \"$n\" -gt 2 ] && eval \"exec $n>&-\"; done; " + singleQuoted(tool) + " statusline; :") },
     };
+    if (onPath("setsid"))
+        cases.push_back({ "setsid -f", "setsid -f " + stripMark + singleQuoted(tool) + " statusline" });
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(support());
@@ -109,6 +129,8 @@ TEST_F(StatusLineNesting, ALineThatStripsTheMarkIsStillForwardedOnlyOnce)
         EXPECT_TRUE(outcome.exited);
         EXPECT_EQ(outcome.status, 0);
         EXPECT_EQ(outcome.standardOutput, "done\n") << "the user's own output, printed once";
+        // A detached tool may still be at work when ours returns: its records count once it has ended.
+        expectNothingLeft();
         // The outer tool and the one inside its line record the input; a third would mean a second forward.
         auto const events = SupportFiles::events(support());
         EXPECT_EQ(events.size(), 2u);
@@ -116,7 +138,6 @@ TEST_F(StatusLineNesting, ALineThatStripsTheMarkIsStillForwardedOnlyOnce)
             EXPECT_EQ(event["ev"], "statusline");
         // No time limit ran out on the way.
         EXPECT_EQ(SupportFiles::logMessages(support()), std::vector<std::string> { refusal(command) });
-        expectNothingLeft();
     }
 }
 
