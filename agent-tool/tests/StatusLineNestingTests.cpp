@@ -16,9 +16,9 @@ using nlohmann::json;
 using TestSupport::TemporaryDirectory;
 
 // A user's status line that runs the tool again gets forwarded by the outer tool; the inner one must
-// not forward it a second time, however the line stripped the environment on the way, or each tool
-// would start the next until the time limits cut them down. These tests run in a PID namespace of
-// their own, so that such a storm ends with them.
+// not forward it a second time, however the line stripped the environment on the way or detached the
+// tool, or each tool would start the next until the time limits cut them down (a detached one outlives
+// them). These tests run in a PID namespace of their own, so that such a storm ends with them.
 
 namespace {
 
@@ -101,7 +101,7 @@ TEST_F(StatusLineNesting, ALineThatStripsTheMarkIsStillForwardedOnlyOnce)
     fs::permissions(script, fs::perms::owner_all);
     std::string const cleanTool = "env -i PATH=/usr/bin:/bin PUPNIK_SUPPORT_DIR=" + singleQuoted(support().string()) + " " + singleQuoted(tool) + " statusline";
     struct Case {
-        std::string name;
+        char const* name;
         std::string runsTheTool;
     };
     std::vector<Case> cases = {
