@@ -69,7 +69,7 @@ ProcessRunner::Result ChildProcessRunner::run(Request const& request) const
     for (auto const& [name, value] : request.environment)
         variables.push_back(name + "=" + value);
     auto const started = ProcessGroupSpawn::start(request.executable.string(), std::move(arguments), std::move(variables),
-        ProcessGroupSpawn::Streams { std::nullopt, output.write.get(), errors.write.get() });
+        ProcessGroupSpawn::Streams { std::nullopt, output.write.get(), errors.write.get(), std::nullopt });
     pid_t const pid = started.pid;
     int const spawnError = started.error;
     output.write.reset();

@@ -42,6 +42,10 @@ std::vector<char*> pointers(std::vector<std::string>& texts)
 Started start(std::string const& program, std::vector<std::string> arguments, std::vector<std::string> environment, Streams const& streams)
 {
     Settings settings;
+    // A duplication onto itself clears close-on-exec in the child alone. First, so a standard stream
+    // that falls on the same number still wins.
+    if (streams.kept)
+        ::posix_spawn_file_actions_adddup2(&settings.actions, *streams.kept, *streams.kept);
     if (streams.input)
         ::posix_spawn_file_actions_adddup2(&settings.actions, *streams.input, STDIN_FILENO);
     else

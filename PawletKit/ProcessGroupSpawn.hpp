@@ -13,6 +13,8 @@ struct Streams {
     std::optional<int> input;
     std::optional<int> output;
     std::optional<int> error;
+    // A descriptor the child keeps at its number, though it closes on exec here: no other child gets it.
+    std::optional<int> kept;
 };
 
 struct Started {

@@ -54,8 +54,19 @@ public:
 
     std::optional<size_t> readWorkingDirectoryLink(int32_t pid, std::span<char> buffer) const override
     {
+        return readLink(pid, "cwd", buffer);
+    }
+
+    std::optional<size_t> readExecutableLink(int32_t pid, std::span<char> buffer) const override
+    {
+        return readLink(pid, "exe", buffer);
+    }
+
+private:
+    static std::optional<size_t> readLink(int32_t pid, char const* entry, std::span<char> buffer)
+    {
         ProcPath path;
-        if (!formatPath(path, pid, "cwd"))
+        if (!formatPath(path, pid, entry))
             return std::nullopt;
         ssize_t length = ::readlink(path, buffer.data(), buffer.size());
         if (length < 0)

@@ -10,7 +10,7 @@ CommandLine CommandLine::parse(std::span<char const* const> arguments)
     if (arguments.empty() || !arguments[0])
         return command;
     std::string_view first = arguments[0];
-    if (first == "statusline") {
+    if (first == statusLineArgument) {
         command.road = Road::statusLine;
     } else if (first == "selftest") {
         command.road = Road::selfTest;

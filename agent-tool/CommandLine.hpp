@@ -17,6 +17,7 @@ struct CommandLine {
         usage,
     };
 
+    static constexpr std::string_view statusLineArgument = "statusline";
     static constexpr std::string_view usageLine = "usage: pupnik-agent hook <EventName> [matcher] | statusline | selftest\n";
 
     Road road { Road::usage };

@@ -3,6 +3,7 @@
 #include "PawletKit/FileDescriptor.hpp"
 #include "PawletKit/MonotonicClock.hpp"
 #include "PawletKit/ProcessGroupSpawn.hpp"
+#include "agent-tool/ForwardedDescriptor.hpp"
 #include "agent-tool/TerminationSignals.hpp"
 
 #include <algorithm>
@@ -240,8 +241,11 @@ StatusLineForwarder::Outcome StatusLineForwarder::run(std::string const& command
             environment.emplace_back(*entry);
     }
     environment.push_back(markPrefix + "1");
+    // Without it the variable and the process tree still guard.
+    PawletKit::FileDescriptor descriptorMark = ForwardedDescriptor::create();
     auto const started = PawletKit::ProcessGroupSpawn::start("/bin/sh", { "/bin/sh", "-c", command }, std::move(environment),
-        PawletKit::ProcessGroupSpawn::Streams { inputRead.get(), outputWrite.get(), std::nullopt });
+        PawletKit::ProcessGroupSpawn::Streams { inputRead.get(), outputWrite.get(), std::nullopt,
+            descriptorMark.isValid() ? std::optional<int>(descriptorMark.get()) : std::nullopt });
     if (started.error != 0) {
         outcome.result = Result::spawnFailed;
         outcome.error = errorText(started.error);
@@ -250,6 +254,7 @@ StatusLineForwarder::Outcome StatusLineForwarder::run(std::string const& command
     pid_t const pid = started.pid;
     inputRead.reset();
     outputWrite.reset();
+    descriptorMark.reset();
 
     Child child(pid);
     Exchange exchange(std::move(inputWrite), input, std::move(outputRead));

@@ -1,8 +1,11 @@
 #include "agent-tool/StatusLineRoad.hpp"
 
+#include "agent-tool/ForwardedDescriptor.hpp"
+#include "agent-tool/ForwardingAncestry.hpp"
 #include "agent-tool/HookInput.hpp"
 #include "agent-tool/InputReader.hpp"
 #include "agent-tool/OutputWriter.hpp"
+#include "agent-tool/RepeatedNotice.hpp"
 #include "agent-tool/StatusLineForwarder.hpp"
 
 #include "PawletKit/AgentConfig.hpp"
@@ -62,13 +65,17 @@ int run(AgentContext const& context)
     if (command.empty())
         return 0;
     // Only our own whole command is refused, by the connector's rule: a user's line that runs a tool
-    // of the same name among words of its own is theirs. Should it still reach us, the mark stops it.
+    // of the same name among words of its own is theirs. Should it still reach us, we are inside the
+    // line we forward: the variable says so at once; the inherited descriptor when the line cleaned its
+    // environment, even in a tool it detached; the process tree when it also closed the descriptor.
     if (PawletKit::SettingsInstaller::isOwnCommandText(command)) {
         context.log().append("refusing to forward to ourselves: " + PawletKit::Text::prefix(command, loggedCommandCharacters));
         return 0;
     }
-    if (context.environment().contains(std::string(StatusLineForwarder::forwardedMark))) {
-        context.log().append("refusing to forward again from inside a forwarded status line: " + PawletKit::Text::prefix(command, loggedCommandCharacters));
+    if (context.environment().contains(std::string(StatusLineForwarder::forwardedMark)) || ForwardedDescriptor::isHeld()
+        || ForwardingAncestry::insideForwardedStatusLine()) {
+        // Such a line meets us at every refresh.
+        RepeatedNotice::appendUnlessRepeated(context.log(), nestedRefusal, std::string(nestedRefusal) + PawletKit::Text::prefix(command, loggedCommandCharacters));
         return 0;
     }
     return forward(context, command, bytes, timeoutMs(context.environment()));

@@ -15,6 +15,8 @@ constexpr int64_t defaultTimeoutMs = 5000;
 // Keeps the deadline in range; no status line is worth waiting a day for.
 constexpr int64_t maxTimeoutMs = 86'400'000;
 constexpr size_t loggedCommandCharacters = 120;
+// Logged once for as long as the command stays the same.
+constexpr std::string_view nestedRefusal = "refusing to forward again from inside a forwarded status line: ";
 
 // Records the status-line input as an event and passes it on to the user's own status-line command,
 // whose output and exit status become the tool's. 0 when there is nothing to forward.

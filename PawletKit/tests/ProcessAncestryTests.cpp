@@ -52,6 +52,7 @@ public:
         auto it = processes.find(pid);
         return it == processes.end() || !it->second.workingDirectory ? std::nullopt : copy(*it->second.workingDirectory, buffer);
     }
+    std::optional<size_t> readExecutableLink(int32_t, std::span<char>) const override { return std::nullopt; }
 
 private:
     static std::optional<size_t> copy(std::string const& text, std::span<char> buffer)

@@ -31,6 +31,7 @@ public:
     std::optional<size_t> readStat(int32_t pid, std::span<char> buffer) const override { return copy(m_stat, pid, buffer); }
     std::optional<size_t> readCommandLine(int32_t, std::span<char>) const override { return std::nullopt; }
     std::optional<size_t> readWorkingDirectoryLink(int32_t pid, std::span<char> buffer) const override { return copy(m_cwd, pid, buffer); }
+    std::optional<size_t> readExecutableLink(int32_t, std::span<char>) const override { return std::nullopt; }
 
 private:
     static std::optional<size_t> copy(std::map<int32_t, std::string> const& table, int32_t pid, std::span<char> buffer)
