@@ -33,7 +33,7 @@ class MenuBarController final : public QObject {
     Q_OBJECT
 
 public:
-    // The icon's black silhouette of the sprite, 20 × 18 points at a whole scale, badge or not.
+    // The icon: the sprite as a black silhouette in a white outline, 20 × 18 points at a whole scale, badge or not.
     using IconDrawing = std::function<QImage(std::optional<QImage> const& sprite, bool badge, int scale)>;
 
     struct Services {
@@ -100,7 +100,8 @@ public:
 
     Rows const& rows() const { return m_rows; }
     std::vector<QAction*> persistentItems() const;
-    // The colour the icon is drawn in: the panel's text colour as far as Qt knows it.
+    // The colour the icon's silhouette is drawn in: the panel's text colour as far as Qt knows it,
+    // which may be wrong (its outline keeps the icon readable then).
     static QColor panelTextColour();
 
 private:
