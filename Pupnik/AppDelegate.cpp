@@ -226,6 +226,7 @@ void AppDelegate::buildMenuBar()
 {
     MenuBarController::Services services;
     services.trayAvailable = m_desktop.trayAvailable;
+    services.iconGeometry = m_desktop.trayIconGeometry;
     services.loginStatus = m_lifeGuard.whileAlive([this] {
         auto const& login = m_aboutAndLogin.launchAtLogin();
         if (!login.isAvailable())
@@ -235,6 +236,12 @@ void AppDelegate::buildMenuBar()
     m_menuBar = std::make_unique<MenuBarController>(m_sprites->frame(PupnikCore::Skin::geo, PupnikCore::Clip::idle, 0),
         &SpriteStore::menuBarIconImage, *m_desktop.clock, *m_desktop.zone, std::move(services));
     m_menuBar->setActions(m_lifeGuard.reference<MenuBarActions>(*this));
+    // A click on the tray icon while the popover is open reaches only the popover, which closes;
+    // the click still opens the menu, as it does with the popover closed.
+    m_approvalPopoverWindow->onPressOutside = m_lifeGuard.whileAlive([this](QPoint at, Qt::MouseButton button) {
+        if (m_menuBar)
+            m_menuBar->openMenuForIconPress(at, button);
+    });
 }
 
 void AppDelegate::startPublisher()

@@ -81,6 +81,8 @@ public:
         std::unique_ptr<AlertPresenter> alerts;
         // Whether to put an icon into the tray; always when absent.
         std::optional<bool> trayAvailable;
+        // Where the tray icon is on the screen; the tray's own answer when absent.
+        std::function<QRect()> trayIconGeometry;
         // Opens the feedback mail; the user's mail application when absent.
         AboutAndLogin::URLOpener openURL;
         // The windows a waiting session is found in; none (tests) means a desktop without windows.

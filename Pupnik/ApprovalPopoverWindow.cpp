@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -370,6 +371,15 @@ void ApprovalPopoverWindow::focusDeny()
 }
 
 void ApprovalPopoverWindow::dismiss() { close(); }
+
+void ApprovalPopoverWindow::mousePressEvent(QMouseEvent* event)
+{
+    bool const outside = !rect().contains(event->position().toPoint());
+    // A popup closes on a press outside itself.
+    QFrame::mousePressEvent(event);
+    if (outside && !isVisible() && onPressOutside)
+        onPressOutside(event->globalPosition().toPoint(), event->button());
+}
 
 void ApprovalPopoverWindow::keyPressEvent(QKeyEvent* event)
 {

@@ -6,6 +6,7 @@
 #include "app-core/SummaryLine.hpp"
 
 #include <QFrame>
+#include <QPoint>
 #include <QPointer>
 
 #include <functional>
@@ -45,6 +46,9 @@ public:
     void setAnchor(QWidget* anchor) { m_anchor = anchor; }
     // Called before the anchor's place is read.
     std::function<void()> beforePlacing;
+    // A press outside the popover, at this point of the screen, closed it. While open, the popover
+    // holds the pointer, so no other window of ours saw that press.
+    std::function<void(QPoint globalPosition, Qt::MouseButton button)> onPressOutside;
 
     bool isShown() const override;
     void render(std::vector<PawletKit::ApprovalRequest> const& requests, std::optional<std::string> const& selectedID) override;
@@ -74,6 +78,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     void buildViews();

@@ -51,6 +51,7 @@ MenuBarController::MenuBarController(
     , m_clock(clock)
     , m_zone(zone)
     , m_loginStatus(services.loginStatus)
+    , m_iconGeometry(services.iconGeometry)
     , m_menu(std::make_unique<QMenu>())
 {
     m_rows.statusLine = newRow();
@@ -493,6 +494,18 @@ void MenuBarController::updateLoginItem()
     }
     row->setEnabled(true);
     row->setChecked(false);
+}
+
+bool MenuBarController::openMenuForIconPress(QPoint globalPosition, Qt::MouseButton button)
+{
+    if (!m_statusItem || (button != Qt::LeftButton && button != Qt::RightButton))
+        return false;
+    // A tray that hosts the menu itself (StatusNotifierItem) may not say where the icon is.
+    QRect const icon = m_iconGeometry ? m_iconGeometry() : m_statusItem->geometry();
+    if (!icon.contains(globalPosition))
+        return false;
+    m_menu->popup(globalPosition);
+    return true;
 }
 
 void MenuBarController::setBadge(bool badge)

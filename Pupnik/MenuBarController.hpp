@@ -14,7 +14,9 @@
 #include <QImage>
 #include <QMenu>
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
+#include <QRect>
 #include <QSystemTrayIcon>
 #include <QWidgetAction>
 #include <array>
@@ -33,7 +35,7 @@ class MenuBarController final : public QObject {
     Q_OBJECT
 
 public:
-    // The icon's black silhouette of the sprite, 20 × 18 points at a whole scale, badge or not.
+    // The icon: the sprite as a black silhouette in a white outline, 20 × 18 points at a whole scale, badge or not.
     using IconDrawing = std::function<QImage(std::optional<QImage> const& sprite, bool badge, int scale)>;
 
     struct Services {
@@ -43,6 +45,8 @@ public:
         std::function<PupnikCore::LoginItemStatus()> loginStatus;
         // Whether to put an icon into the tray; always when absent.
         std::optional<bool> trayAvailable;
+        // Where the icon is on the screen; the tray's own answer when absent.
+        std::function<QRect()> iconGeometry;
     };
 
     // The rows that live as long as the controller; builds move them into fresh submenus.
@@ -90,6 +94,10 @@ public:
     void update(PupnikCore::MenuModel const& model);
     void renderQuotaBars(std::vector<PupnikCore::StatusText::QuotaBar> const& bars);
     void updateLoginItem();
+    // A press that another window of ours took while it held the pointer (an open popup): when it
+    // lands on the icon and is one that opens the menu there (left or right), the menu opens at it.
+    // True when it did.
+    bool openMenuForIconPress(QPoint globalPosition, Qt::MouseButton button);
     // Redraws the icon only when the flag changes.
     void setBadge(bool badge);
     std::optional<bool> badgeShown() const { return m_badgeShown; }
@@ -100,7 +108,8 @@ public:
 
     Rows const& rows() const { return m_rows; }
     std::vector<QAction*> persistentItems() const;
-    // The colour the icon is drawn in: the panel's text colour as far as Qt knows it.
+    // The colour the icon's silhouette is drawn in: the panel's text colour as far as Qt knows it,
+    // which may be wrong (its outline keeps the icon readable then).
     static QColor panelTextColour();
 
 private:
@@ -125,6 +134,7 @@ private:
     Platform::Clock const& m_clock;
     Platform::TimeZone const& m_zone;
     std::function<PupnikCore::LoginItemStatus()> m_loginStatus;
+    std::function<QRect()> m_iconGeometry;
     std::weak_ptr<MenuBarActions> m_actions;
     std::unique_ptr<QMenu> m_menu;
     QSystemTrayIcon* m_statusItem { nullptr };

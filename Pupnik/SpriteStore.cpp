@@ -353,6 +353,13 @@ QImage SpriteStore::menuBarIconImage(std::optional<QImage> const& sprite, bool b
         painter.setCompositionMode(QPainter::CompositionMode_SourceAtop);
         painter.fillRect(place, Qt::black);
     }
+    painter.end();
+    // A black silhouette alone vanishes on a dark panel; its outline does not. The badge's ring
+    // then cuts through both.
+    image = MenuBarIcon::outlined(image, MenuBarIcon::outlinePoints * scale);
+    painter.begin(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(scale, scale);
     if (badge) {
         QRectF const dot = rect(13.5, 0.5, 6, 6);
         painter.setCompositionMode(QPainter::CompositionMode_Clear);

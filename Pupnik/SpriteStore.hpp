@@ -44,7 +44,7 @@ public:
     std::optional<QImage> frame(PupnikCore::Skin skin, PupnikCore::Clip clip, int64_t index) const;
 
     static MenuBarIcon menuBarIcon(std::optional<QImage> const& sprite, bool badge);
-    // One representation: 20 × 18 points at the given whole scale.
+    // One representation: 20 × 18 points at the given whole scale, the silhouette black in a white outline.
     static QImage menuBarIconImage(std::optional<QImage> const& sprite, bool badge, int scale);
     // The icon black on a light and white on a dark ground, 352 × 96 pixels; failures are ignored.
     static void writeIconPNG(std::optional<MenuBarIcon> const& icon, std::filesystem::path const& url);

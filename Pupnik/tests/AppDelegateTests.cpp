@@ -101,7 +101,6 @@ public:
         auto ownedAlerts = std::make_unique<ScriptedAlertPresenter>();
         alerts = ownedAlerts.get();
         desktop.alerts = std::move(ownedAlerts);
-        desktop.trayAvailable = false;
         auto ownedWindows = std::make_unique<Platform::FakeWindowSystem>();
         windows = ownedWindows.get();
         desktop.windows = std::move(ownedWindows);
@@ -111,6 +110,9 @@ public:
         desktop.cloudEntitled = true;
         if (beforeLaunch)
             beforeLaunch(*this);
+        desktop.trayAvailable = trayIcon.has_value();
+        if (trayIcon)
+            desktop.trayIconGeometry = [this] { return *trayIcon; };
         if (cloud) {
             desktop.cloudDatabase = cloud;
             desktop.makeCloudQueue = [this] {
@@ -164,6 +166,8 @@ public:
     RecordingSurface* surface = nullptr;
     // Set before launch: the pet is the real window, whose view reads the mouse; surface stays null.
     bool realPetWindow = false;
+    // Set before launch: the icon is put into a tray, where it takes this place on the screen.
+    std::optional<QRect> trayIcon;
     // Answers every alert with its first button.
     ScriptedAlertPresenter* alerts = nullptr;
     // A desktop without windows until a test adds some.
@@ -518,6 +522,54 @@ TEST(AppDelegateApprovals, ALanguageChangeRelabelsTheOpenPopoversButtons)
 
     EXPECT_EQ(german, (std::vector<std::string> { "Ablehnen", "Terminal öffnen", "Erlauben" }));
     EXPECT_EQ(englishAgain, english);
+}
+
+// While the popover is open it holds the pointer: a click anywhere else comes to it, and it
+// closes. A click on the tray icon must still open the menu, at once, as it does with the popover
+// closed; other clicks outside only close the popover.
+TEST(AppDelegateApprovals, AClickOnTheTrayIconWhileThePopoverIsOpenOpensTheMenu)
+{
+    QRect const icon(600, 570, 24, 24);
+    struct Case {
+        char const* name;
+        QPoint where;
+        Qt::MouseButton button;
+        bool popover;
+        bool menu;
+    };
+    for (auto const& c : {
+             Case { "right click on the icon", icon.center(), Qt::RightButton, false, true },
+             Case { "left click on the icon", icon.topLeft(), Qt::LeftButton, false, true },
+             Case { "middle click on the icon", icon.center(), Qt::MiddleButton, false, false },
+             Case { "right click beside the icon", icon.topLeft() - QPoint(1, 0), Qt::RightButton, false, false },
+             Case { "right click in the popover", {}, Qt::RightButton, true, false },
+         }) {
+        SCOPED_TRACE(c.name);
+        Launch launch({}, {}, [&](Launch& launch) { launch.trayIcon = icon; });
+        auto& delegate = *launch.delegate;
+        ASSERT_NE(delegate.menuBar()->statusItem(), nullptr);
+        launch.postRequest("asking");
+        launch.tick();
+        ASSERT_EQ(delegate.handlePetClick(click()), AppDelegate::ClickRoad::approvalPopover);
+        auto& window = delegate.approvalPopoverWindow();
+        ASSERT_TRUE(window.isVisible());
+        ASSERT_FALSE(window.geometry().contains(icon));
+
+        QPoint const global = c.where.isNull() ? window.geometry().center() : c.where;
+        QPointF const local = window.mapFromGlobal(QPointF(global));
+        QMouseEvent press(QEvent::MouseButtonPress, local, local, QPointF(global), c.button, c.button, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &press);
+
+        EXPECT_EQ(delegate.approvalPopover().isShown(), c.popover);
+        EXPECT_EQ(delegate.menuBar()->menu()->isVisible(), c.menu);
+        if (c.menu) {
+            EXPECT_FALSE(delegate.menuBar()->rows().statusLine->text().isEmpty()) << "the menu shows a fresh model";
+        }
+        // The request still waits, whatever closed the popover.
+        EXPECT_EQ(delegate.pendingApprovals().size(), 1u);
+        delegate.menuBar()->menu()->hide();
+        window.close();
+    }
 }
 
 TEST(AppDelegateApprovals, TerminalButtonClosesThePopoverAtOnce)

@@ -2,7 +2,8 @@
 # Permission requests answered from the pet on an X11 desktop (run inside scripts/with-desktop.sh):
 # the real agent tool waits on an Edit, a click on the pet opens the popover with the diff coloured,
 # Allow and Deny reach the coding agent as its answer, Return answers nothing, and two requests are
-# answered one after the other in one popover. Leaves a screenshot of the popover over the pet when
+# answered one after the other in one popover, and a right click on the tray icon while the popover
+# is open opens the menu. Leaves a screenshot of the popover over the pet when
 # PUPNIK_POPOVER_SCREENSHOT names a file.
 # Usage: ApprovalOnTheDesktop.sh <Pupnik> <pupnik-agent>
 set -uo pipefail
@@ -99,5 +100,23 @@ press allow
 expect --seen 'answer_seen first "$first"' 20 "the first of two requests allowed" answered_by first "$first" allow
 expect --seen 'answer_seen second "$second"' 20 "the second of two requests allowed" answered_by second "$second" allow
 expect --seen popover_window 10 "the popover closed after the last request" popover_gone
+
+# 4. The open popover holds the pointer, so a right click on the tray icon comes to it and closes
+# it; the menu opens all the same, and the request keeps waiting for its answer.
+ask traywards edit-5
+traywards=$asked
+expect --seen 'request_files' 20 "an Edit in the mailbox for the tray click" has_requests 1
+expect --seen 'shown_windows | tr "\n" " "' 0 "a popover before the tray click" open_popover
+tray=$(tray_window)
+read -r x y < <(xdotool getwindowgeometry "$tray" | sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p')
+xdotool mousemove $((x + 8)) $((y + 8)) click 3
+expect --seen popover_window 10 "the right click on the tray icon closes the popover" popover_gone
+expect --seen 'shown_windows | tr "\n" " "' 10 "the same right click opens the menu" menu_open
+xdotool key Escape
+expect 10 "Escape closes the menu" menu_closed
+expect_never --seen 'answer_seen traywards "$traywards"' 0 "the request still waiting after the tray click" dead "$traywards"
+expect --seen 'shown_windows | tr "\n" " "' 0 "the popover opens again on the pet" open_popover
+press deny
+expect --seen 'answer_seen traywards "$traywards"' 20 "Deny answers the request after the tray click" answered_by traywards "$traywards" deny
 
 finish

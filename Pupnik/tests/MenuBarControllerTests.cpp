@@ -71,12 +71,18 @@ struct MenuFixture {
     int iconsDrawn { 0 };
     std::unique_ptr<MenuBarController> controller;
 
-    explicit MenuFixture(std::optional<bool> tray = false)
+    // Where the tray puts the icon; a tray that does not say gives an empty rectangle.
+    QRect iconPlace;
+
+    explicit MenuFixture(std::optional<bool> tray = false, std::optional<QRect> place = std::nullopt)
+        : iconPlace(place.value_or(QRect()))
     {
         MenuBarController::Services services;
         services.localizer = &localizer;
         services.loginStatus = [this] { return login; };
         services.trayAvailable = tray;
+        if (place)
+            services.iconGeometry = [this] { return iconPlace; };
         auto draw = [this](std::optional<QImage> const&, bool badge, int scale) {
             ++iconsDrawn;
             QImage image(20 * scale, 18 * scale, QImage::Format_ARGB32_Premultiplied);
@@ -485,6 +491,39 @@ TEST(MenuBarController, TheIconIsPutUpEvenBeforeTheDesktopHasATray)
     EXPECT_TRUE(f.controller->statusItem()->isVisible());
     EXPECT_FALSE(f.controller->statusItem()->icon().isNull());
     EXPECT_EQ(f.controller->statusItem()->contextMenu(), f.controller->menu());
+}
+
+// A press another window of ours took while it held the pointer is handed on: on the icon, the
+// buttons that open the menu there open it at the press, with a fresh model.
+TEST(MenuBarController, APressTakenElsewhereOpensTheMenuOnlyOnTheIcon)
+{
+    QRect const place(500, 570, 24, 24);
+    struct Case {
+        char const* name;
+        std::optional<bool> tray;
+        std::optional<QRect> place;
+        QPoint where;
+        Qt::MouseButton button;
+        bool opened;
+    };
+    for (auto const& c : {
+             Case { "right button on the icon", true, place, place.center(), Qt::RightButton, true },
+             Case { "left button on the icon's last pixel", true, place, place.bottomRight(), Qt::LeftButton, true },
+             Case { "middle button on the icon", true, place, place.center(), Qt::MiddleButton, false },
+             Case { "right button just below the icon", true, place, place.bottomLeft() + QPoint(0, 1), Qt::RightButton, false },
+             Case { "a tray that does not say where the icon is", true, QRect(), QPoint(0, 0), Qt::RightButton, false },
+             Case { "no tray", false, place, place.center(), Qt::RightButton, false },
+         }) {
+        SCOPED_TRACE(c.name);
+        MenuFixture f(c.tray, c.place);
+        f.actions->model = quietModel();
+        f.actions->model.installed = true;
+        EXPECT_EQ(f.controller->openMenuForIconPress(c.where, c.button), c.opened);
+        EXPECT_EQ(f.controller->menu()->isVisible(), c.opened);
+        EXPECT_EQ(f.actions->modelsMade, c.opened ? 1 : 0);
+        EXPECT_TRUE(f.actions->calls.empty());
+        f.controller->menu()->hide();
+    }
 }
 
 TEST(MenuBarController, WithoutATrayTheMenuStillWorksAndTheBadgeIsRemembered)

@@ -1,10 +1,10 @@
 #include "Pupnik/MenuBarController.hpp"
+#include "Pupnik/SpriteStore.hpp"
 #include "app-core/Localizer.hpp"
 #include "app-core/PreferredLanguages.hpp"
 #include "platform/SystemTimeZone.hpp"
 
 #include <QApplication>
-#include <QPainter>
 #include <QScreen>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -47,36 +47,6 @@ PawletKit::QuotaInfo usage(double fiveHour, double sevenDay)
     return quota;
 }
 
-// The sprite as a black silhouette, placed as the tray icon places it.
-QImage silhouette(std::optional<QImage> const& sprite, bool badge, int scale)
-{
-    QImage image(20 * scale, 18 * scale, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.scale(scale, scale);
-    if (sprite && !sprite->isNull()) {
-        double const aspect = double(sprite->width()) / std::max(sprite->height(), 1);
-        double width = 20, height = 20 / aspect;
-        if (height > 17) {
-            height = 17;
-            width = aspect * 17;
-        }
-        QRectF const place((20 - width) / 2, 18 - 1 - height, width, height);
-        painter.drawImage(place, *sprite);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceAtop);
-        painter.fillRect(place, Qt::black);
-    }
-    if (badge) {
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Qt::black);
-        painter.drawEllipse(QRectF(13.5, 11.5, 6, 6));
-    }
-    painter.end();
-    return image;
-}
-
 }
 
 // Shows the tray icon and opens the menu on a real display for a person to look at; run by hand
@@ -110,7 +80,7 @@ TEST(MenuPreview, DISABLED_ShowsTheTrayIconAndTheOpenMenu)
     services.loginStatus = [] { return PupnikCore::LoginItemStatus::requiresApproval; };
     Platform::SystemClock clock;
     Platform::SystemTimeZone zone;
-    MenuBarController controller(sprite, silhouette, clock, zone, services);
+    MenuBarController controller(sprite, &SpriteStore::menuBarIconImage, clock, zone, services);
     controller.setActions(actions);
     controller.setBadge(true);
 

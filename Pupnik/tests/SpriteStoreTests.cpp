@@ -241,12 +241,13 @@ TEST(SpriteStore, OneFrameIsClampedWhenCachedAndReadFromItsFileOtherwise)
     EXPECT_FALSE(SpriteStore(std::nullopt).frame(Skin::geo, Clip::idle, 0));
 }
 
-TEST(SpriteStore, TheTrayIconIsASilhouetteWithAnOptionalBadge)
+TEST(SpriteStore, TheTrayIconIsAnOutlinedSilhouetteWithAnOptionalBadge)
 {
     QImage square(100, 100, QImage::Format_ARGB32_Premultiplied);
     square.fill(QColor(200, 120, 40));
     enum class Ink { clear,
         black,
+        outline,
         badge };
     struct Case {
         char const* name;
@@ -256,11 +257,15 @@ TEST(SpriteStore, TheTrayIconIsASilhouetteWithAnOptionalBadge)
         std::vector<std::tuple<double, double, Ink>> probes;
     };
     Case const cases[] {
-        { "no sprite", std::nullopt, false, { { 8, 7, Ink::black }, { 14.5, 10.5, Ink::black }, { 1, 16, Ink::clear }, { 16.5, 3.5, Ink::clear } } },
+        { "no sprite", std::nullopt, false,
+            { { 8, 7, Ink::black }, { 14.5, 10.5, Ink::black }, { 1.5, 7, Ink::outline }, { 8, 2.5, Ink::outline }, { 1, 16, Ink::clear },
+                { 16.5, 3.5, Ink::clear } } },
         { "no sprite, badge", std::nullopt, true, { { 8, 7, Ink::black }, { 16.5, 3.5, Ink::badge } } },
-        // A square sprite fits 17 × 17 points, centred, 1 point above the bottom.
-        { "sprite", square, false, { { 10, 9, Ink::black }, { 12.9, 3.5, Ink::black }, { 1, 9, Ink::clear }, { 10, 0.5, Ink::clear } } },
-        { "sprite, badge", square, true, { { 10, 9, Ink::black }, { 16.5, 3.5, Ink::badge }, { 12.9, 3.5, Ink::clear } } },
+        // A square sprite fits 17 × 17 points, centred, 1 point above the bottom; the outline reaches
+        // a point beyond it, fading over the next pixel.
+        { "sprite", square, false, { { 10, 9, Ink::black }, { 12.9, 3.5, Ink::black }, { 1, 9, Ink::outline }, { 10, 0.5, Ink::outline } } },
+        // The badge's ring cuts through the silhouette and its outline alike.
+        { "sprite, badge", square, true, { { 10, 9, Ink::black }, { 16.5, 3.5, Ink::badge }, { 12.9, 3.5, Ink::clear }, { 16.5, 0.2, Ink::clear } } },
     };
     for (auto const& c : cases) {
         MenuBarIcon icon = SpriteStore::menuBarIcon(c.sprite, c.badge);
@@ -272,6 +277,10 @@ TEST(SpriteStore, TheTrayIconIsASilhouetteWithAnOptionalBadge)
             case Ink::black:
                 EXPECT_GT(pixel.alpha(), 200) << c.name << " at " << x << "," << y;
                 EXPECT_LT(pixel.red() + pixel.green() + pixel.blue(), 30) << c.name << " at " << x << "," << y;
+                break;
+            case Ink::outline:
+                EXPECT_GT(pixel.alpha(), 200) << c.name << " at " << x << "," << y;
+                EXPECT_GT(std::min({ pixel.red(), pixel.green(), pixel.blue() }), 225) << c.name << " at " << x << "," << y;
                 break;
             case Ink::badge:
                 EXPECT_EQ(pixel, MenuBarIcon::badgeColour()) << c.name << " at " << x << "," << y;
@@ -327,6 +336,73 @@ TEST(SpriteStore, TheBadgeStandsOutAt24PixelsOnDarkAndLightPanels)
             }
         }
     }
+}
+
+// The tray icon's silhouette must be told from the panel all around its edge, whatever colour
+// the panel is and whatever Qt guesses its text colour to be: at each pixel of the silhouette's
+// rim, either that pixel or one outside the silhouette within two pixels of it stands out from the
+// panel by at least 3:1, the contrast a graphic needs to be made out.
+TEST(SpriteStore, TheTrayIconsEdgeStandsOutOnLightAndDarkPanels)
+{
+    // A round body inside transparent margins, as the pet's frames have them.
+    QImage ball(100, 100, QImage::Format_ARGB32_Premultiplied);
+    ball.fill(Qt::transparent);
+    {
+        QPainter painter(&ball);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(200, 120, 40));
+        painter.drawEllipse(QRectF(20, 25, 60, 50));
+    }
+    struct Panel {
+        char const* name;
+        QColor ground;
+    };
+    // icewm's default theme, its Infadel2 theme, and both extremes.
+    Panel const panels[] { { "light grey", QColor(0xd7, 0xd7, 0xd7) }, { "slate", QColor(0x32, 0x3d, 0x4c) }, { "black", Qt::black },
+        { "white", Qt::white } };
+    // What Qt may take for the panel's text colour: rightly or wrongly, either way round.
+    QColor const inks[] { Qt::black, Qt::white };
+    for (auto const& sprite : { std::optional<QImage>(), std::optional<QImage>(ball) })
+        for (int const scale : { 1, 2 })
+            for (QColor const& ink : inks)
+                for (auto const& panel : panels) {
+                    SCOPED_TRACE(std::string(panel.name) + " panel, " + (ink == Qt::black ? "black" : "white") + " ink, scale "
+                        + std::to_string(scale) + (sprite ? ", sprite" : ", no sprite"));
+                    QImage const icon = MenuBarIcon::tinted(SpriteStore::menuBarIconImage(sprite, false, scale), ink);
+                    QImage shown(icon.size(), QImage::Format_ARGB32_Premultiplied);
+                    shown.fill(panel.ground);
+                    QPainter painter(&shown);
+                    painter.drawImage(0, 0, icon);
+                    painter.end();
+                    auto inSilhouette = [&](int x, int y) {
+                        if (x < 0 || y < 0 || x >= icon.width() || y >= icon.height())
+                            return false;
+                        QColor const pixel = icon.pixelColor(x, y);
+                        return pixel.alpha() > 128 && std::abs(pixel.lightness() - ink.lightness()) < 64;
+                    };
+                    auto standsOut = [&](int x, int y) {
+                        return x >= 0 && y >= 0 && x < shown.width() && y < shown.height()
+                            && contrast(shown.pixelColor(x, y), panel.ground) >= 3.0;
+                    };
+                    int rim = 0;
+                    int lost = 0;
+                    for (int y = 0; y < icon.height(); ++y)
+                        for (int x = 0; x < icon.width(); ++x) {
+                            if (!inSilhouette(x, y)
+                                || (inSilhouette(x - 1, y) && inSilhouette(x + 1, y) && inSilhouette(x, y - 1) && inSilhouette(x, y + 1)))
+                                continue;
+                            ++rim;
+                            bool seen = standsOut(x, y);
+                            for (int dy = -2; dy <= 2 && !seen; ++dy)
+                                for (int dx = -2; dx <= 2 && !seen; ++dx)
+                                    seen = !inSilhouette(x + dx, y + dy) && standsOut(x + dx, y + dy);
+                            if (!seen)
+                                ++lost;
+                        }
+                    EXPECT_GT(rim, 10 * scale);
+                    EXPECT_EQ(lost, 0) << "of " << rim << " rim pixels";
+                }
 }
 
 TEST(SpriteStore, IconPictureShowsTheIconOnALightAndADarkGround)
