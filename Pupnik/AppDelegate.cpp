@@ -236,11 +236,14 @@ void AppDelegate::buildMenuBar()
     m_menuBar = std::make_unique<MenuBarController>(m_sprites->frame(PupnikCore::Skin::geo, PupnikCore::Clip::idle, 0),
         &SpriteStore::menuBarIconImage, *m_desktop.clock, *m_desktop.zone, std::move(services));
     m_menuBar->setActions(m_lifeGuard.reference<MenuBarActions>(*this));
-    // A click on the tray icon while the popover is open reaches only the popover, which closes;
-    // the click still opens the menu, as it does with the popover closed.
+    // A click on the tray icon, or a right click on the pet, while the popover is open reaches only
+    // the popover, which closes; the click still opens the menu, as it does with the popover closed.
     m_approvalPopoverWindow->onPressOutside = m_lifeGuard.whileAlive([this](QPoint at, Qt::MouseButton button) {
-        if (m_menuBar)
-            m_menuBar->openMenuForIconPress(at, button);
+        if (!m_menuBar || m_menuBar->openMenuForIconPress(at, button))
+            return;
+        QWidget const* petView = m_pet ? m_pet->view() : nullptr;
+        if (button == Qt::RightButton && petView && petView->isVisible() && petView->rect().contains(petView->mapFromGlobal(at)))
+            popUpMenu(at);
     });
 }
 
@@ -360,26 +363,26 @@ AppDelegate::ClickRoad AppDelegate::handlePetClick(QMouseEvent const& event)
     if (m_focuser->focus(waitingTargets()))
         return ClickRoad::sessionFocus;
     // Otherwise the status menu pops up at the click.
-    popUpMenu(event);
+    popUpMenu(event.globalPosition().toPoint());
     return ClickRoad::menu;
 }
 
 void AppDelegate::showPetContextMenu(QMouseEvent const& event)
 {
     // Also the only road to the menu where the desktop has no tray.
-    popUpMenu(event);
+    popUpMenu(event.globalPosition().toPoint());
 }
 
 void AppDelegate::petClicked(QMouseEvent const& event) { handlePetClick(event); }
 
 void AppDelegate::petRightClicked(QMouseEvent const& event) { showPetContextMenu(event); }
 
-void AppDelegate::popUpMenu(QMouseEvent const& event)
+void AppDelegate::popUpMenu(QPoint at)
 {
     if (!m_menuBar)
         return;
     m_menuBar->update(makeMenuModel());
-    m_menuBar->menu()->popup(event.globalPosition().toPoint());
+    m_menuBar->menu()->popup(at);
 }
 
 std::vector<PawletKit::SessionTarget> AppDelegate::waitingTargets() const

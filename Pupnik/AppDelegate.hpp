@@ -183,7 +183,7 @@ private:
     void petClicked(QMouseEvent const& event) override;
     void petRightClicked(QMouseEvent const& event) override;
     // The menu, refreshed, at the pointer over the pet.
-    void popUpMenu(QMouseEvent const& event);
+    void popUpMenu(QPoint at);
     // The pet's tooltip from the last state and the pending requests; a demo's says nothing.
     void refreshPetTooltip();
     SettingsActions::Hooks settingsHooks();

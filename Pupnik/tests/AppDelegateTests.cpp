@@ -525,27 +525,38 @@ TEST(AppDelegateApprovals, ALanguageChangeRelabelsTheOpenPopoversButtons)
 }
 
 // While the popover is open it holds the pointer: a click anywhere else comes to it, and it
-// closes. A click on the tray icon must still open the menu, at once, as it does with the popover
-// closed; other clicks outside only close the popover.
-TEST(AppDelegateApprovals, AClickOnTheTrayIconWhileThePopoverIsOpenOpensTheMenu)
+// closes. A click on the tray icon, or a right click on the pet, must still open the menu, at once,
+// as it does with the popover closed; other clicks outside only close the popover.
+TEST(AppDelegateApprovals, AClickOnTheTrayIconOrARightClickOnThePetWhileThePopoverIsOpenOpensTheMenu)
 {
-    QRect const icon(600, 570, 24, 24);
+    // A tray at the top right, away from the pet and the popover over it.
+    QRect const icon(1240, 4, 24, 24);
+    enum class Where { icon,
+        besideIcon,
+        popover,
+        pet };
     struct Case {
         char const* name;
-        QPoint where;
+        Where where;
         Qt::MouseButton button;
         bool popover;
         bool menu;
     };
     for (auto const& c : {
-             Case { "right click on the icon", icon.center(), Qt::RightButton, false, true },
-             Case { "left click on the icon", icon.topLeft(), Qt::LeftButton, false, true },
-             Case { "middle click on the icon", icon.center(), Qt::MiddleButton, false, false },
-             Case { "right click beside the icon", icon.topLeft() - QPoint(1, 0), Qt::RightButton, false, false },
-             Case { "right click in the popover", {}, Qt::RightButton, true, false },
+             Case { "right click on the icon", Where::icon, Qt::RightButton, false, true },
+             Case { "left click on the icon", Where::icon, Qt::LeftButton, false, true },
+             Case { "middle click on the icon", Where::icon, Qt::MiddleButton, false, false },
+             Case { "right click beside the icon", Where::besideIcon, Qt::RightButton, false, false },
+             Case { "right click in the popover", Where::popover, Qt::RightButton, true, false },
+             Case { "right click on the pet", Where::pet, Qt::RightButton, false, true },
+             Case { "left click on the pet", Where::pet, Qt::LeftButton, false, false },
          }) {
         SCOPED_TRACE(c.name);
-        Launch launch({}, {}, [&](Launch& launch) { launch.trayIcon = icon; });
+        Launch launch({}, {}, [&](Launch& launch) {
+            launch.trayIcon = icon;
+            // The real window reads the pointer; the recording one stands nowhere on the screen.
+            launch.realPetWindow = c.where == Where::pet;
+        });
         auto& delegate = *launch.delegate;
         ASSERT_NE(delegate.menuBar()->statusItem(), nullptr);
         launch.postRequest("asking");
@@ -553,9 +564,26 @@ TEST(AppDelegateApprovals, AClickOnTheTrayIconWhileThePopoverIsOpenOpensTheMenu)
         ASSERT_EQ(delegate.handlePetClick(click()), AppDelegate::ClickRoad::approvalPopover);
         auto& window = delegate.approvalPopoverWindow();
         ASSERT_TRUE(window.isVisible());
-        ASSERT_FALSE(window.geometry().contains(icon));
+        ASSERT_FALSE(window.geometry().intersects(icon));
+        QWidget const* petView = delegate.pet()->view();
 
-        QPoint const global = c.where.isNull() ? window.geometry().center() : c.where;
+        QPoint global;
+        switch (c.where) {
+        case Where::icon:
+            global = c.button == Qt::LeftButton ? icon.topLeft() : icon.center();
+            break;
+        case Where::besideIcon:
+            global = icon.topLeft() - QPoint(1, 0);
+            break;
+        case Where::popover:
+            global = window.geometry().center();
+            break;
+        case Where::pet:
+            ASSERT_TRUE(petView && petView->isVisible());
+            global = petView->mapToGlobal(petView->rect().center());
+            ASSERT_FALSE(window.geometry().contains(global));
+            break;
+        }
         QPointF const local = window.mapFromGlobal(QPointF(global));
         QMouseEvent press(QEvent::MouseButtonPress, local, local, QPointF(global), c.button, c.button, Qt::NoModifier);
         QCoreApplication::sendEvent(&window, &press);
