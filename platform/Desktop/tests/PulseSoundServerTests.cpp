@@ -119,12 +119,13 @@ TEST(PulseSoundServer, AServerThatTakesTheConnectionAndNeverAnswersIsSaidOnce)
 }
 
 // What the app runs with (it gives no timing of its own): a caller waits a quarter of a second at
-// most, and a missing server is looked for again every 5 s.
+// most, and a missing server is looked for again every 5 s, a lost one a second apart at first.
 TEST(PulseSoundServer, WaitsAQuarterOfASecondAndLooksForTheServerEveryFiveSecondsUnlessToldOtherwise)
 {
     PulseSoundServer const server(std::string("unix:/nonexistent/native"));
     EXPECT_EQ(server.timing().waitSeconds, 0.25);
     EXPECT_EQ(server.timing().retrySeconds, 5);
+    EXPECT_EQ(server.timing().afterLossSeconds, 1);
 }
 
 // Nothing listens where the server should be: nothing plays, nothing is muted, no caller waits, and
