@@ -175,6 +175,8 @@ void AppDelegate::applicationDidFinishLaunching()
     m_pet = std::make_unique<PetController>(*m_sprites, std::move(settings), *m_defaults, m_options.debugFrameFile, m_desktop.makePanel(),
         PetController::Environment { *m_desktop.screens, *m_desktop.scheduler, *m_desktop.clock });
     m_pet->setClickReceiver(this);
+    // Until now the sound output has reached for nothing: with sounds off it looks for no server.
+    m_sounds->setSoundsOn(m_pet->settings().sounds);
     m_approvalPopoverWindow->setAnchor(m_pet->view());
     m_approvalPopoverWindow->beforePlacing = m_lifeGuard.whileAlive([this] {
         if (m_pet)
@@ -489,6 +491,7 @@ SettingsActions::Hooks AppDelegate::settingsHooks()
             m_publisher->setEnabled(on);
     };
     hooks.stopSounds = [this] { m_sounds->stopAll(); };
+    hooks.setSoundsOn = [this](bool on) { m_sounds->setSoundsOn(on); };
     hooks.playSound = [this](PupnikCore::PetSound sound, bool enabled) { return m_sounds->play(sound, enabled); };
     hooks.reapplyState = [this] {
         if (demoClip())

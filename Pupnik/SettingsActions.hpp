@@ -30,6 +30,8 @@ public:
         // Present while a publisher exists.
         std::function<void(bool)> setSyncEnabled;
         std::function<void()> stopSounds;
+        // Told the sounds setting after each flip of it.
+        std::function<void(bool)> setSoundsOn;
         // Shows the current state again (the demo's while one plays), so the badge follows discreet mode.
         std::function<void()> reapplyState;
         // Plays a sound and answers the player's outcome text; absent until there is a player.

@@ -40,6 +40,12 @@ void SoundPlayer::stopAll()
             audio->stop();
 }
 
+void SoundPlayer::setSoundsOn(bool on)
+{
+    if (m_output)
+        m_output->setSoundsOn(on);
+}
+
 bool SoundPlayer::isSystemOutputMuted() const { return m_mute && m_mute->isMuted(); }
 
 Platform::AudioPlayer* SoundPlayer::player(PupnikCore::PetSound sound)

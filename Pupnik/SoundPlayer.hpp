@@ -36,6 +36,8 @@ public:
     std::string play(PupnikCore::PetSound sound, bool enabled);
     // Stops and rewinds whatever plays; every player is kept.
     void stopAll();
+    // Hands the user's sounds setting to the output, which keeps itself ready to play only while on.
+    void setSoundsOn(bool on);
     bool isSystemOutputMuted() const;
 
 private:

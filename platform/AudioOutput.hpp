@@ -28,6 +28,9 @@ public:
 
     virtual ~AudioOutput() = default;
     virtual Opened open(std::filesystem::path const& file) = 0;
+    // The user's sounds setting. While it is off, the output reaches for nothing by itself (no
+    // looking for a sound server); what is asked of it, such as a sample, is still served.
+    virtual void setSoundsOn(bool on) = 0;
 };
 
 }

@@ -47,4 +47,6 @@ AudioOutput::Opened FakeAudioOutput::open(std::filesystem::path const& file)
     return { std::make_unique<FakePlayer>(file, m_record), {} };
 }
 
+void FakeAudioOutput::setSoundsOn(bool on) { m_record->soundsOn.push_back(on); }
+
 }

@@ -21,11 +21,14 @@ public:
         std::vector<std::filesystem::path> started;
         std::vector<std::filesystem::path> stopped;
         std::set<std::filesystem::path> playing;
+        // Each time the sounds setting was handed over.
+        std::vector<bool> soundsOn;
     };
 
     explicit FakeAudioOutput(std::shared_ptr<Record> record = std::make_shared<Record>());
 
     Opened open(std::filesystem::path const& file) override;
+    void setSoundsOn(bool on) override;
     std::shared_ptr<Record> const& record() const { return m_record; }
 
 private:

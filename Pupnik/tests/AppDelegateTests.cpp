@@ -1103,6 +1103,20 @@ TEST(AppDelegateSounds, AChangeOfMoodSoundsItsCueExceptForTheFirstStateADemoOrWi
     }
 }
 
+// The output looks for a sound server by itself only while sounds are on: it is told the setting
+// once the pet's settings are read, and again at each flip.
+TEST(AppDelegateSounds, TheSoundOutputFollowsTheSoundsSettingFromLaunchOn)
+{
+    for (bool const on : { false, true }) {
+        SCOPED_TRACE(on);
+        Launch launch({}, { { "pet.sounds", on } });
+        EXPECT_EQ(launch.audio->soundsOn, std::vector<bool> { on });
+        launch.delegate->toggleSounds();
+        launch.delegate->toggleSounds();
+        EXPECT_EQ(launch.audio->soundsOn, (std::vector<bool> { on, !on, on }));
+    }
+}
+
 TEST(AppDelegateSounds, TheStatusReportSaysWhetherTheSystemOutputIsSilent)
 {
     Launch launch;

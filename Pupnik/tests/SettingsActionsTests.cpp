@@ -30,6 +30,7 @@ struct Pet {
         hooks.setProcessEnabled = [this](bool on) { events.push_back(std::string("process ") + (on ? "on" : "off")); };
         hooks.setSyncEnabled = [this](bool on) { events.push_back(std::string("sync ") + (on ? "on" : "off")); };
         hooks.stopSounds = [this] { events.push_back("stop sounds"); };
+        hooks.setSoundsOn = [this](bool on) { events.push_back(std::string("sounds ") + (on ? "on" : "off")); };
         hooks.reapplyState = [this] { events.push_back("reapply"); };
         return hooks;
     }
@@ -51,7 +52,7 @@ TEST(SettingsActions, EachSwitchFlipsSavesThenTellsItsFollower)
         { SettingsToggle::process, PetSettings::Key::sourceProcess, { "persist", "process off" }, { "persist", "process on" } },
         { SettingsToggle::sync, PetSettings::Key::syncToDevices, { "persist", "sync off" }, { "persist", "sync on" } },
         { SettingsToggle::pinned, PetSettings::Key::pinned, { "persist" }, { "persist" } },
-        { SettingsToggle::sounds, PetSettings::Key::sounds, { "persist" }, { "persist", "stop sounds" } },
+        { SettingsToggle::sounds, PetSettings::Key::sounds, { "persist", "sounds on" }, { "persist", "stop sounds", "sounds off" } },
         { SettingsToggle::discreet, PetSettings::Key::discreet, { "persist", "reapply" }, { "persist", "reapply" } },
     };
     for (auto const& c : cases) {

@@ -4,7 +4,9 @@
 # agent tool change the mood in a burst and every woof the log calls played is heard whole; with the
 # sink muted the status report says so and the menu's sample is skipped, and once unmuted it sounds
 # whole. Killed and started again, the server has the woof back by itself and the next cues play
-# whole. Without a server the sample fails, one line says why, and the pet carries on.
+# whole. Runs of Pupnik leave one woof of theirs in the server's cache, an orderly quit none; with
+# sounds off Pupnik does not connect until they are turned on. Without a server the sample fails, one
+# line says why, and the pet carries on.
 # Usage: SoundsOnTheDesktop.sh <Pupnik> <pupnik-agent>
 set -uo pipefail
 pupnik=$1
@@ -223,7 +225,9 @@ expect 10 "parec ends with the server" dead "$parec_pid"
 wait "$parec_pid" 2>/dev/null
 start_server
 start_recording
-woof_cached() { pactl list samples short | grep -E "pupnik-$pupnik_pid-[0-9]+-woof\.wav"; }
+# One name per user and sound, the same in every run.
+woof_name=pupnik-$(id -u)-woof.wav
+woof_cached() { pactl list samples short | grep -F "$woof_name"; }
 expect --seen 'pactl list samples short' 20 "the woof back in the new server's cache before any cue" woof_cached
 start=$(recorded)
 start_ms=$(milliseconds)
@@ -233,7 +237,39 @@ expect 0 "all three cues after the restart played and heard whole" heard_whole 3
 failed_cues() { grep -E 'sound: .*(could not be played|failed\()' "$work/pupnik.log"; }
 expect_never --seen failed_cues 0 "no cue failed around the restart" failed_cues
 
-# 5. Without a sound server the sample fails, the reason is said once, and the pet carries on.
+# 5. A run that is killed leaves its woof in the server's cache; the next run's replaces it, so the
+# cache holds one woof of ours however many runs there were, and an orderly quit takes it out.
+signal_child KILL "$pupnik_pid"
+expect 10 "Pupnik ends on SIGKILL" dead "$pupnik_pid"
+wait "$pupnik_pid" 2>/dev/null
+"$pupnik" 2>"$work/pupnik.log" &
+pupnik_pid=$!
+expect --seen 'tail -n 3 "$work/pupnik.log"' 20 "Pupnik ends its launch after the killed run" started
+expect --seen 'grep "sound: preview" "$work/pupnik.log" | tail -n 2' 0 "the sample plays in the next run" preview_until "sound: preview played(woof)"
+our_samples() { pactl list samples short | cut -f 2 | grep -E '^pupnik-'; }
+one_woof() { [[ $(our_samples) == "$woof_name" ]]; }
+expect --seen our_samples 0 "after two runs one woof of ours in the cache, $woof_name" one_woof
+quit_cleanly "$pupnik_pid"
+none_of_ours() { [[ -z $(our_samples) ]]; }
+expect --seen our_samples 10 "an orderly quit leaves no sample of ours in the cache" none_of_ours
+
+# 6. With sounds off Pupnik does not connect to the server; turned on in the menu, it does.
+printf '{"pet.sounds": false}\n' >"$defaults"
+"$pupnik" 2>"$work/pupnik.log" &
+pupnik_pid=$!
+expect --seen 'tail -n 3 "$work/pupnik.log"' 20 "Pupnik ends its launch with sounds off" started
+pupnik_connected() { pactl list clients | grep -F 'application.name = "Pupnik"'; }
+expect_never --seen 'pactl list clients short' 3 "with sounds off Pupnik does not connect to the sound server" pupnik_connected
+turn_sounds_on() {
+  expect 0 "the menu opens for the sounds switch" open_menu || return 1
+  keys Down Down Down Down Down Right Return
+  expect 10 "the menu closes after the sounds switch" menu_closed
+}
+turn_sounds_on
+expect --seen 'grep "sound: " "$work/pupnik.log" | tail -n 2' 10 "the sounds switch turns sounds on" logged "sound: 声音 now on (pet.sounds=true)"
+expect --seen 'pactl list clients short' 10 "sounds on, Pupnik connects to the sound server" pupnik_connected
+
+# 7. Without a sound server the sample fails, the reason is said once, and the pet carries on.
 quit_cleanly "$pupnik_pid"
 PULSE_SERVER=unix:$work/no-server "$pupnik" 2>"$work/pupnik.log" &
 pupnik_pid=$!

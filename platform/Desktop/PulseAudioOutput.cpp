@@ -41,4 +41,6 @@ AudioOutput::Opened PulseAudioOutput::open(std::filesystem::path const& file)
     return { std::make_unique<PulsePlayer>(m_server, *added.sound), {} };
 }
 
+void PulseAudioOutput::setSoundsOn(bool on) { m_server->setWanted(on); }
+
 }

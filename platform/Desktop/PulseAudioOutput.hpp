@@ -14,6 +14,7 @@ public:
     explicit PulseAudioOutput(std::shared_ptr<PulseSoundServer> server);
 
     Opened open(std::filesystem::path const& file) override;
+    void setSoundsOn(bool on) override;
 
 private:
     std::shared_ptr<PulseSoundServer> m_server;

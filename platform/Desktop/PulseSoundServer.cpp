@@ -9,6 +9,7 @@
 #include <list>
 #include <map>
 #include <pulse/pulseaudio.h>
+#include <random>
 #include <unistd.h>
 #include <vector>
 
@@ -30,6 +31,18 @@ std::string secondsText(double value)
 // However short the retry time, a server is not looked for by itself more often than this, so that
 // a retry time of 0 (every caller tries) never keeps the loop spinning.
 constexpr double leastRetrySeconds = 0.1;
+
+// Carried by each sample we upload, with a mark of the server object that uploaded it: a sample of
+// the same name uploaded later by another run or connection is not ours to remove.
+constexpr char const* uploaderProperty = "pupnik.uploader";
+
+std::string randomMark()
+{
+    std::random_device random;
+    char text[32];
+    std::snprintf(text, sizeof text, "%08x%08x", unsigned(random()), unsigned(random()));
+    return text;
+}
 
 // The main loop's own lock, so that a condition variable can wait on it with a deadline.
 struct LoopLock {
@@ -65,7 +78,8 @@ struct PulseSoundServer::State {
     struct Sound {
         State* state { nullptr };
         std::string fileName;
-        // Unique to this process, so that two instances never play each other's samples.
+        // The same in every run of one user, so that each upload replaces the last run's: one set
+        // per user however many runs, and users apart.
         std::string cacheName;
         pa_sample_spec spec {};
         std::string samples;
@@ -93,9 +107,16 @@ struct PulseSoundServer::State {
     pa_threaded_mainloop* loop { nullptr };
     std::condition_variable_any answered;
 
+    std::string const uploader { randomMark() };
+
     // Everything below is guarded by the main loop's lock.
     pa_context* context { nullptr };
+    bool wanted { false };
     std::optional<Clock::time_point> lastAttempt;
+    // Whether the context in hand reached the server, so that its end is a loss.
+    bool reached { false };
+    // Looks still to come `afterLossSeconds` after the one before, rather than `retrySeconds`.
+    int soonLooks { 0 };
     // Armed while the server is missing or lost.
     pa_time_event* lookAgain { nullptr };
     bool problemLogged { false };
@@ -107,6 +128,8 @@ struct PulseSoundServer::State {
     bool muteAskAgain { false };
     // A caller has given up waiting for this server: the next ones do not wait until it answers.
     bool stalled { false };
+    // Questions and removals of our samples still unanswered, at the end.
+    int removing { 0 };
 
     pa_context_state_t contextState() const { return context ? pa_context_get_state(context) : PA_CONTEXT_FAILED; }
     bool ready() const { return contextState() == PA_CONTEXT_READY; }
@@ -120,17 +143,21 @@ struct PulseSoundServer::State {
         answered.notify_all();
     }
 
+    double spacing() const { return soonLooks > 0 ? std::min(timing.afterLossSeconds, timing.retrySeconds) : timing.retrySeconds; }
+
     // Connects unless connected, connecting or tried too recently.
     void connect()
     {
         if (context && !lost())
             return;
         auto const now = Clock::now();
-        if (lastAttempt && now - *lastAttempt < seconds(timing.retrySeconds)) {
+        if (lastAttempt && now - *lastAttempt < seconds(spacing())) {
             lookAgainLater();
             return;
         }
         lastAttempt = now;
+        soonLooks = std::max(0, soonLooks - 1);
+        reached = false;
         stalled = false;
         if (context)
             pa_context_unref(context);
@@ -151,15 +178,15 @@ struct PulseSoundServer::State {
         }
     }
 
-    // A missing or lost server is looked for by itself too, not only when a sound is asked for: one
-    // that comes back then has the sounds in its cache before the next cue.
+    // While wanted, a missing or lost server is looked for by itself too, not only when a sound is
+    // asked for: one that comes back then has the sounds in its cache before the next cue.
     void lookAgainLater()
     {
-        if (lookAgain)
+        if (lookAgain || !wanted)
             return;
         double wait = leastRetrySeconds;
         if (lastAttempt)
-            wait = std::max(wait, timing.retrySeconds - std::chrono::duration<double>(Clock::now() - *lastAttempt).count());
+            wait = std::max(wait, spacing() - std::chrono::duration<double>(Clock::now() - *lastAttempt).count());
         timeval when {};
         pa_timeval_add(pa_gettimeofday(&when), pa_usec_t(wait * PA_USEC_PER_SEC));
         auto* api = pa_threaded_mainloop_get_api(loop);
@@ -172,6 +199,15 @@ struct PulseSoundServer::State {
         api->time_free(event);
         state.lookAgain = nullptr;
         state.connect();
+    }
+
+    void stopLooking()
+    {
+        if (!lookAgain)
+            return;
+        auto* api = pa_threaded_mainloop_get_api(loop);
+        api->time_free(lookAgain);
+        lookAgain = nullptr;
     }
 
     void logProblem(std::string const& why)
@@ -187,6 +223,8 @@ struct PulseSoundServer::State {
         auto& state = *static_cast<State*>(data);
         switch (pa_context_get_state(context)) {
         case PA_CONTEXT_READY:
+            state.reached = true;
+            state.soonLooks = 0;
             pa_context_set_subscribe_callback(context, &State::onEvent, &state);
             if (auto* operation = pa_context_subscribe(context, pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SERVER), nullptr, nullptr))
                 pa_operation_unref(operation);
@@ -198,6 +236,10 @@ struct PulseSoundServer::State {
         case PA_CONTEXT_FAILED:
         case PA_CONTEXT_TERMINATED:
             state.logProblem(state.reason());
+            // A server that restarts is often back within a second: the first looks come sooner.
+            if (state.reached)
+                state.soonLooks = 2;
+            state.reached = false;
             state.forgetConnection();
             state.lookAgainLater();
             break;
@@ -291,7 +333,10 @@ struct PulseSoundServer::State {
     {
         if (sound.upload != Sound::Upload::none || !ready())
             return;
-        sound.stream = pa_stream_new(context, sound.cacheName.c_str(), &sound.spec, nullptr);
+        pa_proplist* properties = pa_proplist_new();
+        pa_proplist_sets(properties, uploaderProperty, uploader.c_str());
+        sound.stream = pa_stream_new_with_proplist(context, sound.cacheName.c_str(), &sound.spec, nullptr, properties);
+        pa_proplist_free(properties);
         if (!sound.stream) {
             failed(sound, reason());
             return;
@@ -426,6 +471,45 @@ struct PulseSoundServer::State {
         return false;
     }
 
+    // Takes the samples this object uploaded out of the server's cache, unless another has uploaded
+    // one under the same name since; waits a moment at most.
+    void removeOurSamples()
+    {
+        if (!ready() || stalled)
+            return;
+        for (auto& [id, sound] : sounds)
+            if (sound->upload == Sound::Upload::done)
+                if (auto* operation = pa_context_get_sample_info_by_name(context, sound->cacheName.c_str(), &State::onSampleInfo, this)) {
+                    ++removing;
+                    pa_operation_unref(operation);
+                }
+        LoopLock lock { loop };
+        answered.wait_for(lock, seconds(timing.waitSeconds), [this] { return removing == 0 || lost(); });
+    }
+
+    static void onSampleInfo(pa_context* context, pa_sample_info const* info, int last, void* data)
+    {
+        auto& state = *static_cast<State*>(data);
+        if (info && info->name && info->proplist) {
+            char const* uploader = pa_proplist_gets(info->proplist, uploaderProperty);
+            if (uploader && state.uploader == uploader)
+                if (auto* operation = pa_context_remove_sample(context, info->name, &State::onRemoved, data)) {
+                    ++state.removing;
+                    pa_operation_unref(operation);
+                }
+        }
+        if (last != 0)
+            state.oneRemoved();
+    }
+
+    static void onRemoved(pa_context*, int, void* data) { static_cast<State*>(data)->oneRemoved(); }
+
+    void oneRemoved()
+    {
+        --removing;
+        answered.notify_all();
+    }
+
     // Said once, with how far the server came: libpulse itself never gives up on a server that
     // keeps quiet.
     void logSilence()
@@ -465,10 +549,6 @@ PulseSoundServer::PulseSoundServer(std::optional<std::string> address, Timing ti
         state.logProblem("no thread for it");
         return;
     }
-    // Reaching the server may take a moment: begun now, not on the first sound's clock.
-    pa_threaded_mainloop_lock(state.loop);
-    state.connect();
-    pa_threaded_mainloop_unlock(state.loop);
 }
 
 PulseSoundServer::~PulseSoundServer()
@@ -477,11 +557,9 @@ PulseSoundServer::~PulseSoundServer()
     if (!state.loop)
         return;
     pa_threaded_mainloop_lock(state.loop);
-    if (state.lookAgain) {
-        auto* api = pa_threaded_mainloop_get_api(state.loop);
-        api->time_free(state.lookAgain);
-        state.lookAgain = nullptr;
-    }
+    state.wanted = false;
+    state.stopLooking();
+    state.removeOurSamples();
     if (state.context) {
         // Our own leaving is not a lost server.
         pa_context_set_state_callback(state.context, nullptr, nullptr);
@@ -519,7 +597,11 @@ PulseSoundServer::Added PulseSoundServer::add(std::string const& fileName, WaveF
     sound->seconds = double(wave.samples.size()) / double(pa_frame_size(&spec)) / double(wave.sampleRate);
     pa_threaded_mainloop_lock(state.loop);
     SoundId const id = state.sounds.empty() ? 1 : state.sounds.rbegin()->first + 1;
-    sound->cacheName = "pupnik-" + std::to_string(::getpid()) + "-" + std::to_string(id) + "-" + fileName;
+    // Two sounds of one file name in one object are told apart.
+    std::string const name = "pupnik-" + std::to_string(::getuid()) + "-" + fileName;
+    sound->cacheName = name;
+    for (int n = id; std::any_of(state.sounds.begin(), state.sounds.end(), [&](auto const& kept) { return kept.second->cacheName == sound->cacheName; }); ++n)
+        sound->cacheName = name + "-" + std::to_string(n);
     auto& kept = *state.sounds.emplace(id, std::move(sound)).first->second;
     state.upload(kept);
     pa_threaded_mainloop_unlock(state.loop);
@@ -527,6 +609,21 @@ PulseSoundServer::Added PulseSoundServer::add(std::string const& fileName, WaveF
 }
 
 PulseSoundServer::Timing PulseSoundServer::timing() const { return m_state->timing; }
+
+void PulseSoundServer::setWanted(bool wanted)
+{
+    auto& state = *m_state;
+    if (!state.loop)
+        return;
+    pa_threaded_mainloop_lock(state.loop);
+    state.wanted = wanted;
+    if (wanted)
+        // Reaching the server may take a moment: begun now, not on the first sound's clock.
+        state.connect();
+    else
+        state.stopLooking();
+    pa_threaded_mainloop_unlock(state.loop);
+}
 
 bool PulseSoundServer::play(SoundId id)
 {

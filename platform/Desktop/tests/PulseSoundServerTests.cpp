@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <poll.h>
+#include <sstream>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -118,12 +119,13 @@ TEST(PulseSoundServer, AServerThatTakesTheConnectionAndNeverAnswersIsSaidOnce)
 }
 
 // What the app runs with (it gives no timing of its own): a caller waits a quarter of a second at
-// most, and a missing server is looked for again every 5 s.
+// most, and a missing server is looked for again every 5 s, a lost one a second apart at first.
 TEST(PulseSoundServer, WaitsAQuarterOfASecondAndLooksForTheServerEveryFiveSecondsUnlessToldOtherwise)
 {
     PulseSoundServer const server(std::string("unix:/nonexistent/native"));
     EXPECT_EQ(server.timing().waitSeconds, 0.25);
     EXPECT_EQ(server.timing().retrySeconds, 5);
+    EXPECT_EQ(server.timing().afterLossSeconds, 1);
 }
 
 // Nothing listens where the server should be: nothing plays, nothing is muted, no caller waits, and
@@ -346,6 +348,7 @@ TEST(PulseSoundServer, AServerThatComesBackHasTheSoundsBeforeTheNextCue)
 {
     PrivateServer private_;
     PulseSoundServer server(private_.address(), { .waitSeconds = 10, .retrySeconds = 0.2 });
+    server.setWanted(true);
     auto const sound = server.add("tone.wav", tone()).sound;
     ASSERT_TRUE(sound);
     EXPECT_TRUE(server.play(*sound));
@@ -554,4 +557,273 @@ TEST(PulseSoundServer, AChangeWhileTheMuteIsAskedIsAskedAboutAgain)
     ASSERT_TRUE(within(10, [&] { return relay.toClient() > before; })) << "the change was not announced";
     relay.release();
     EXPECT_TRUE(within(10, [&] { return server.isMuted(); }));
+}
+
+namespace {
+
+// The names of the samples in the server's cache that end in `fileName`.
+std::vector<std::string> samplesNamed(PrivateServer const& server, std::string const& fileName)
+{
+    // One line per sample: its number, its name, then its format.
+    std::vector<std::string> names;
+    std::istringstream lines(server.run("list samples short").value_or(""));
+    for (std::string line; std::getline(lines, line);) {
+        auto const from = line.find('\t') + 1;
+        auto const name = line.substr(from, line.find('\t', from) - from);
+        if (name.ends_with(fileName))
+            names.push_back(name);
+    }
+    return names;
+}
+
+// The path a client is given for the server, a link that the test turns to another socket.
+void pointTo(fs::path const& link, fs::path const& target)
+{
+    auto const next = link.string() + ".next";
+    fs::remove(next);
+    fs::create_symlink(target, next);
+    fs::rename(next, link);
+}
+
+std::string ourName(std::string const& fileName) { return "pupnik-" + std::to_string(::getuid()) + "-" + fileName; }
+
+// A run in a process of its own that plays the tone and is then killed, so nothing of it is tidied.
+bool runKilledAfterPlaying(std::string const& address)
+{
+    pid_t const pid = ::fork();
+    if (pid == 0) {
+        ::execl(PUPNIK_KILLED_SOUND_RUN, PUPNIK_KILLED_SOUND_RUN, address.c_str(), "tone.wav", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+}
+
+// Each run uploads under the same names, so however many runs end without tidying, the server's cache
+// holds one set of ours; a run's connection cut and made again adds none. An orderly end takes ours out.
+TEST(PulseSoundServer, RunsOfOneUserLeaveOneSetInTheServersCacheAndAnOrderlyEndNone)
+{
+    // Without shared memory, for the relay.
+    PrivateServer private_(false);
+    for (int run = 0; run < 3; ++run)
+        ASSERT_TRUE(runKilledAfterPlaying(private_.address())) << "run " << run << " did not play";
+    EXPECT_EQ(samplesNamed(private_, "tone.wav"), std::vector<std::string> { ourName("tone.wav") });
+
+    {
+        // The first connection goes through a relay, the next one straight to the server.
+        TestSupport::TemporaryDirectory folder;
+        auto relay = std::make_unique<Relay>(folder.path() / "relay", private_.socket());
+        auto const door = folder.path() / "door";
+        pointTo(door, folder.path() / "relay");
+        PulseSoundServer server("unix:" + door.string(), { .waitSeconds = 10, .retrySeconds = 0.2 });
+        server.setWanted(true);
+        auto const sound = server.add("tone.wav", tone()).sound;
+        ASSERT_TRUE(sound);
+        EXPECT_TRUE(server.play(*sound));
+        // The connection is cut while the server lives on, the samples with it; we connect again.
+        pointTo(door, private_.socket());
+        relay.reset();
+        EXPECT_TRUE(within(10, [&] { return server.play(*sound); })) << "no play after the connection was cut";
+        EXPECT_EQ(samplesNamed(private_, "tone.wav"), std::vector<std::string> { ourName("tone.wav") });
+    }
+    EXPECT_EQ(samplesNamed(private_, "tone.wav"), std::vector<std::string> {});
+}
+
+// Two runs at once, as when a new one starts before the old has quit: the last upload is the one in
+// the cache, and the run that ends first leaves it for the other.
+TEST(PulseSoundServer, AnEndLeavesASampleThatAnotherHasUploadedSince)
+{
+    PrivateServer private_;
+    auto older = std::make_unique<PulseSoundServer>(private_.address(), PulseSoundServer::Timing { .waitSeconds = 10, .retrySeconds = 5 });
+    PulseSoundServer newer(private_.address(), { .waitSeconds = 10, .retrySeconds = 5 });
+    auto const oldSound = older->add("tone.wav", tone()).sound;
+    auto const newSound = newer.add("tone.wav", tone()).sound;
+    ASSERT_TRUE(oldSound && newSound);
+    EXPECT_TRUE(older->play(*oldSound));
+    EXPECT_TRUE(newer.play(*newSound));
+    older.reset();
+    EXPECT_EQ(samplesNamed(private_, "tone.wav"), std::vector<std::string> { ourName("tone.wav") });
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(newer.play(*newSound));
+    auto const said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "") << said;
+}
+
+namespace {
+
+// Where a sound server should be, a socket that takes each connection and closes it: each is a look
+// for the server, counted when the test takes them.
+class Doorstep {
+public:
+    explicit Doorstep(fs::path const& path)
+    {
+        m_socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        auto const address = socketAddress(path);
+        EXPECT_EQ(::bind(m_socket, reinterpret_cast<sockaddr const*>(&address), sizeof address), 0);
+        EXPECT_EQ(::listen(m_socket, 64), 0);
+    }
+    ~Doorstep() { ::close(m_socket); }
+    Doorstep(Doorstep const&) = delete;
+    Doorstep& operator=(Doorstep const&) = delete;
+
+    // The looks so far, each turned away.
+    int looks()
+    {
+        for (int caller; (caller = ::accept4(m_socket, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
+            ::close(caller);
+            ++m_looks;
+        }
+        return m_looks;
+    }
+
+private:
+    int m_socket { -1 };
+    int m_looks { 0 };
+};
+
+// The condition stays false for the whole time.
+template<typename Condition>
+bool never(double seconds, Condition condition)
+{
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition())
+            return false;
+        ::usleep(20'000);
+    }
+    return !condition();
+}
+
+}
+
+// While sounds are not wanted, nobody looks for a missing server but a caller, each caller once: no
+// connection at the start, none in between. Wanted, it is looked for at once and then by itself.
+TEST(PulseSoundServer, WhileNotWantedOnlyACallerLooksForTheServer)
+{
+    TestSupport::TemporaryDirectory folder;
+    Doorstep door(folder.path() / "native");
+    // Were the server looked for by itself, it would be many times a second.
+    PulseSoundServer server("unix:" + (folder.path() / "native").string(), { .waitSeconds = 2, .retrySeconds = 0.1 });
+    auto const sound = server.add("tone.wav", tone()).sound;
+    ASSERT_TRUE(sound);
+    EXPECT_TRUE(never(1, [&] { return door.looks() > 0; })) << door.looks() << " looks before anything was asked";
+
+    struct Case {
+        char const* asked;
+        std::function<void()> ask;
+    };
+    for (auto const& c : std::vector<Case> {
+             { "play", [&] { EXPECT_FALSE(server.play(*sound)); } },
+             { "isMuted", [&] { EXPECT_FALSE(server.isMuted()); } },
+         }) {
+        SCOPED_TRACE(c.asked);
+        int const before = door.looks();
+        // What is asked waits for the look's outcome, which the door gives only when it is taken.
+        std::thread asking(c.ask);
+        EXPECT_TRUE(within(10, [&] { return door.looks() == before + 1; })) << door.looks() - before << " looks";
+        asking.join();
+        EXPECT_TRUE(never(1, [&] { return door.looks() > before + 1; })) << door.looks() - before << " looks for one question";
+    }
+
+    int const before = door.looks();
+    server.setWanted(true);
+    EXPECT_TRUE(within(10, [&] { return door.looks() >= before + 3; })) << "wanted, the server is not looked for again and again";
+    server.setWanted(false);
+    EXPECT_TRUE(within(10, [&] {
+        int const settled = door.looks();
+        return never(1, [&] { return door.looks() > settled; });
+    })) << "no longer wanted, the server is still looked for";
+}
+
+namespace {
+
+// A socket that turns away the first `refusals` connections, then turns `link` to `then`: a server
+// that is not there yet for the first looks.
+class Refuser {
+public:
+    Refuser(fs::path const& path, int refusals, fs::path link, fs::path then)
+        : m_refusals(refusals)
+        , m_link(std::move(link))
+        , m_then(std::move(then))
+    {
+        m_socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        auto const address = socketAddress(path);
+        EXPECT_EQ(::bind(m_socket, reinterpret_cast<sockaddr const*>(&address), sizeof address), 0);
+        EXPECT_EQ(::listen(m_socket, 8), 0);
+        m_thread = std::thread([this] { run(); });
+    }
+    ~Refuser()
+    {
+        m_stopping = true;
+        m_thread.join();
+        ::close(m_socket);
+    }
+    Refuser(Refuser const&) = delete;
+    Refuser& operator=(Refuser const&) = delete;
+
+    int refused() const { return m_refused; }
+
+private:
+    void run()
+    {
+        while (!m_stopping && m_refused < m_refusals) {
+            pollfd waiting { m_socket, POLLIN, 0 };
+            if (::poll(&waiting, 1, 50) != 1)
+                continue;
+            int const caller = ::accept4(m_socket, nullptr, nullptr, SOCK_CLOEXEC);
+            if (caller < 0)
+                continue;
+            ::close(caller);
+            if (m_refused + 1 == m_refusals)
+                pointTo(m_link, m_then);
+            ++m_refused;
+        }
+    }
+
+    int m_socket { -1 };
+    int const m_refusals;
+    fs::path const m_link;
+    fs::path const m_then;
+    std::atomic<int> m_refused { 0 };
+    std::atomic<bool> m_stopping { false };
+    std::thread m_thread;
+};
+
+}
+
+// A lost server that takes a moment to come back: the first look after the loss finds nothing, the
+// second comes about a second later and finds it; should that find nothing too, the usual spacing
+// holds from then on (here an hour, so the server is not met again during the test).
+TEST(PulseSoundServer, ALostServerIsLookedForASecondTimeSoonThenAtTheUsualSpacing)
+{
+    struct Case {
+        int refusals;
+        bool found;
+    };
+    for (auto const& c : std::vector<Case> { { 1, true }, { 2, false } }) {
+        SCOPED_TRACE(c.refusals);
+        auto lost = std::make_optional<PrivateServer>();
+        PrivateServer back;
+        TestSupport::TemporaryDirectory folder;
+        auto const door = folder.path() / "door";
+        pointTo(door, lost->socket());
+        PulseSoundServer server("unix:" + door.string(), { .waitSeconds = 10, .retrySeconds = 3600 });
+        server.setWanted(true);
+        auto const sound = server.add("tone.wav", tone()).sound;
+        ASSERT_TRUE(sound);
+        ASSERT_TRUE(server.play(*sound));
+
+        Refuser refuser(folder.path() / "refuse", c.refusals, door, back.socket());
+        pointTo(door, folder.path() / "refuse");
+        lost.reset();
+        EXPECT_TRUE(within(10, [&] { return refuser.refused() == c.refusals; })) << refuser.refused() << " looks turned away";
+        if (c.found) {
+            EXPECT_TRUE(within(10, [&] { return cached(back, "tone.wav"); })) << "the server that came back was not looked for again soon";
+        } else {
+            EXPECT_TRUE(never(3, [&] { return cached(back, "tone.wav"); })) << "a third look came soon after the second";
+        }
+    }
 }
