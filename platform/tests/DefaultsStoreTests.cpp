@@ -12,6 +12,7 @@
 #include <regex>
 #include <sstream>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -89,6 +90,39 @@ public:
 private:
     std::promise<void> m_release;
     std::thread m_thread;
+};
+
+// Counts the openings of a file from the watch's making on: each try for the suite's lock opens
+// the lock file once. Closings are watched too, so that no two openings are merged into one event.
+class Openings {
+public:
+    explicit Openings(std::filesystem::path const& file)
+        : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (m_fd < 0 || inotify_add_watch(m_fd, file.c_str(), IN_OPEN | IN_CLOSE) < 0)
+            throw std::runtime_error("cannot watch " + file.string());
+    }
+    ~Openings() { ::close(m_fd); }
+    Openings(Openings const&) = delete;
+    Openings& operator=(Openings const&) = delete;
+
+    size_t count()
+    {
+        alignas(inotify_event) char buffer[4096];
+        ssize_t got;
+        while ((got = ::read(m_fd, buffer, sizeof buffer)) > 0) {
+            for (char* at = buffer; at < buffer + got;) {
+                auto const* event = reinterpret_cast<inotify_event const*>(at);
+                m_count += (event->mask & IN_OPEN) != 0;
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        return m_count;
+    }
+
+private:
+    int m_fd;
+    size_t m_count { 0 };
 };
 
 }
@@ -599,4 +633,59 @@ TEST(FileDefaultsStore, ALockOrSaveThatKeepsFailingIsLoggedOnceAndOnceMoreWhenIt
         for (auto const& recovery : c.recoveries)
             EXPECT_EQ(linesContaining(log, filled(recovery)), 1u) << log;
     }
+}
+
+// Each try for a lock another program keeps is a wait on the main thread: they come 1 s apart, then
+// twice as far each time, but never further apart than the 10 s spacing, so the change follows soon
+// once the lock is let go.
+TEST(FileDefaultsStore, ABusyLockIsTriedLessAndLessOftenButOnceASpacingAtLeast)
+{
+    TestSupport::TemporaryDirectory folder;
+    ManualScheduler scheduler;
+    auto options = lazily(scheduler);
+    // One look at the lock per try, so that the test waits for nothing.
+    options.lockWait = 0;
+    auto store = FileDefaultsStore::open(folder.path(), "suite", options);
+    auto const file = store->file();
+    auto const lockFile = folder.path() / ".suite.json.lock";
+
+    testing::internal::CaptureStderr();
+    LockHolder holder(lockFile);
+    Openings tries(lockFile);
+    store->set("pet.x", 1.0);
+    scheduler.advance(34);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    // At 2, 3, 5, 9, 17 and 27 s; one a second would be 33.
+    EXPECT_GE(tries.count(), 2u);
+    EXPECT_LE(tries.count(), 7u);
+
+    holder.release();
+    double waited = 0;
+    while (!std::filesystem::exists(file) && waited < 60) {
+        scheduler.advance(0.5);
+        waited += 0.5;
+    }
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(fileContent(file), (json { { "pet.x", 1.0 } }));
+    EXPECT_LE(waited, 10.0) << "the tries grew past the spacing";
+}
+
+// A save that fails for a while (a folder where the file belongs) is tried again by the store's own
+// timer: the change does not wait for the next one, or for the quit.
+TEST(FileDefaultsStore, AFailedSaveIsTriedAgainByItsOwnTimer)
+{
+    TestSupport::TemporaryDirectory folder;
+    auto const file = folder.path() / "suite.json";
+    std::filesystem::create_directories(file);
+    ManualScheduler scheduler;
+    testing::internal::CaptureStderr();
+    auto store = FileDefaultsStore::open(folder.path(), "suite", lazily(scheduler));
+    store->set("pet.x", 1.0);
+    scheduler.advance(2);
+    EXPECT_TRUE(std::filesystem::is_directory(file));
+
+    std::filesystem::remove(file);
+    scheduler.advance(10);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(fileContent(file), (json { { "pet.x", 1.0 } }));
 }
