@@ -172,10 +172,12 @@ std::optional<nlohmann::json> FileDefaultsStore::object(std::string_view key) co
     refresh();
     if (auto pending = m_pending.find(key); pending != m_pending.end())
         return pending->second;
-    auto found = m_stored.find(key);
-    if (found == m_stored.end())
-        return std::nullopt;
-    return found->second;
+    if (auto found = m_stored.find(key); found != m_stored.end())
+        return found->second;
+    // Nothing under the key: the next write puts the kept value there.
+    if (auto kept = m_kept.find(key); kept != m_kept.end())
+        return kept->second;
+    return std::nullopt;
 }
 
 void FileDefaultsStore::set(std::string_view key, nlohmann::json value)
@@ -203,16 +205,30 @@ void FileDefaultsStore::apply(Changes const& changes)
     change(changes);
 }
 
+void FileDefaultsStore::keep(Changes const& values)
+{
+    std::lock_guard lock(m_mutex);
+    for (auto const& [key, value] : values) {
+        if (value.is_null() || !isStorable(key, value))
+            m_kept.erase(key);
+        else
+            m_kept.insert_or_assign(key, value);
+    }
+    refresh();
+    if (lacksKept())
+        writeWork();
+}
+
 bool FileDefaultsStore::synchronize()
 {
     std::lock_guard lock(m_mutex);
     if (!m_options.scheduler) {
         writePending(lastChanceLockWait);
-        return m_pending.empty();
+        return !hasWork();
     }
     m_writeTimer.reset();
     attemptWrite();
-    return m_pending.empty();
+    return !hasWork();
 }
 
 void FileDefaultsStore::change(Changes const& changes)
@@ -229,9 +245,30 @@ void FileDefaultsStore::change(Changes const& changes)
             m_pending.erase(key);
         else
             m_pending.insert_or_assign(key, value.is_null() ? std::nullopt : std::optional(value));
+        // Kept from now on as set: a file that loses the key gets this value back, not an older one.
+        if (auto kept = m_kept.find(key); kept != m_kept.end()) {
+            if (value.is_null())
+                m_kept.erase(kept);
+            else
+                kept->second = value;
+        }
     }
-    if (m_pending.empty())
-        return;
+    if (!m_pending.empty())
+        writeWork();
+}
+
+bool FileDefaultsStore::lacksKept() const
+{
+    return std::any_of(m_kept.begin(), m_kept.end(), [this](auto const& kept) { return !m_stored.contains(kept.first); });
+}
+
+bool FileDefaultsStore::hasWork() const
+{
+    return !m_pending.empty() || lacksKept();
+}
+
+void FileDefaultsStore::writeWork()
+{
     if (m_options.scheduler)
         planWrite();
     else
@@ -240,7 +277,7 @@ void FileDefaultsStore::change(Changes const& changes)
 
 void FileDefaultsStore::planWrite()
 {
-    if (m_pending.empty() || m_writeTimer || m_spacingTimer)
+    if (!hasWork() || m_writeTimer || m_spacingTimer)
         return;
     writeAfter(m_options.settle);
 }
@@ -289,7 +326,8 @@ void FileDefaultsStore::attemptWrite()
 
 FileDefaultsStore::WriteOutcome FileDefaultsStore::writePending(double lockWait)
 {
-    if (m_pending.empty())
+    refresh();
+    if (!hasWork())
         return WriteOutcome::nothingToWrite;
     // The lock lives beside the file. Without the folder the changes stay in memory; saving them
     // reports the failure.
@@ -313,6 +351,9 @@ FileDefaultsStore::WriteOutcome FileDefaultsStore::writePending(double lockWait)
     // Another program may have changed the file since it was last read; its keys must survive.
     refresh();
     Values merged = m_stored;
+    // What the owner keeps goes only where nothing is.
+    for (auto const& [key, value] : m_kept)
+        merged.emplace(key, value);
     for (auto const& [key, value] : m_pending) {
         if (value)
             merged.insert_or_assign(key, *value);

@@ -19,8 +19,9 @@ namespace Platform {
 // differ from the copy held. A change takes effect in memory at once and is held there until it is
 // written: a write reads the file afresh, sets or removes only the keys changed since the store last
 // read or wrote them and replaces the file atomically, all under an exclusive lock on
-// <folder>/.<suite>.json.lock, so no writer loses another's keys. The lock is waited for a bounded
-// time only; changes that could not be written stay in memory and are tried again later. A new file
+// <folder>/.<suite>.json.lock, so no writer loses another's keys. Values the owner keeps go back
+// under every key the file lacks at each write. The lock is waited for a bounded time only; changes
+// that could not be written stay in memory and are tried again later. A new file
 // gets mode 0600, and a file that is a symbolic link is replaced behind the link, keeping the
 // target's mode. A file that cannot be read as a JSON object reads as empty; the first save copies it
 // aside, beside itself, as <name>.unreadable-<UTC time> (a name no suite reads) and only then writes
@@ -70,6 +71,8 @@ public:
     void remove(std::string_view key) override;
     // The whole batch is held, and later written, as one.
     void apply(Changes const& changes) override;
+    // Kept values read as set while their keys hold nothing; a key they fill is written with the next write.
+    void keep(Changes const& values) override;
     bool synchronize() override;
 
 private:
@@ -100,9 +103,16 @@ private:
     void refresh() const;
     void load() const;
     void change(Changes const& changes);
-    // The pending changes over the file as it is now, under the file lock. Under m_mutex.
+    // A kept value's key holds nothing in the file as last read. Under m_mutex.
+    bool lacksKept() const;
+    // The file is to be written: changes wait, or a kept value's key holds nothing. Under m_mutex.
+    bool hasWork() const;
+    // The pending changes and the missing kept values over the file as it is now, under the file
+    // lock. Under m_mutex.
     WriteOutcome writePending(double lockWait);
     void keepAside() const;
+    // A lazy store's write soon, or a store written through's at once. Under m_mutex.
+    void writeWork();
     // The timers of a lazy store, all under m_mutex.
     void planWrite();
     void writeAfter(double delay);
@@ -118,6 +128,8 @@ private:
     // The file's values as last read or written.
     mutable Values m_stored;
     Pending m_pending;
+    // What the owner keeps in the suite, put back under each key the file lacks.
+    Values m_kept;
     mutable std::optional<Signature> m_signature;
     // The file last read could not be read; it is copied aside before it is written over.
     mutable bool m_keepAside { false };

@@ -492,6 +492,62 @@ TEST(FileDefaultsStore, ALazyStoreHoldsChangesInMemoryAndTheFileFollows)
     EXPECT_EQ(scheduler.activeTimers(), 0u);
 }
 
+// An owner keeps its record in the suite: a write that finds one of its keys gone (the file cut short,
+// deleted, or edited without it) puts the kept value back beside the change it writes, and never
+// over a value another writer put under the key. Keeping what the file holds costs no write.
+TEST(FileDefaultsStore, KeptValuesGoBackWhereTheFileLostThemButNeverOverAnothersValue)
+{
+    struct Case {
+        char const* name;
+        std::function<void(std::filesystem::path const&)> spoil;
+        json saved;
+    };
+    Case const cases[] = {
+        { "edited without two keys and another value under a third",
+            [](auto const& file) { TestSupport::writeFile(file, R"({"a": 5, "other": "y"})"); },
+            { { "a", 5 }, { "b", 2 }, { "c", 3 }, { "d", 4 }, { "other", "y" } } },
+        { "cut short", [](auto const& file) { TestSupport::writeFile(file, R"({"a": 5, "b": )"); },
+            { { "a", 1 }, { "b", 2 }, { "c", 3 }, { "d", 4 } } },
+        { "deleted", [](auto const& file) { std::filesystem::remove(file); }, { { "a", 1 }, { "b", 2 }, { "c", 3 }, { "d", 4 } } },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::TemporaryDirectory folder;
+        auto const file = folder.path() / "suite.json";
+        TestSupport::writeFile(file, R"({"a": 1, "b": 2, "other": "x"})");
+        ManualScheduler scheduler;
+        auto store = FileDefaultsStore::open(folder.path(), "suite", lazily(scheduler));
+        TestSupport::FolderRenames renames(folder.path());
+        testing::internal::CaptureStderr();
+
+        store->keep({ { "a", 1 }, { "b", 2 }, { "c", 3 } });
+        EXPECT_EQ(store->number("c"), 3);
+        scheduler.advance(2);
+        EXPECT_EQ(fileContent(file), (json { { "a", 1 }, { "b", 2 }, { "c", 3 }, { "other", "x" } }));
+        scheduler.advance(10);
+        store->keep({ { "a", 1 }, { "b", 2 }, { "c", 3 } });
+        scheduler.advance(20);
+        EXPECT_EQ(renames.onto("suite.json"), 1u);
+
+        c.spoil(file);
+        EXPECT_EQ(store->number("b"), 2) << "read as set until the write puts it back";
+        store->set("d", 4);
+        scheduler.advance(2);
+        EXPECT_EQ(fileContent(file), c.saved);
+        EXPECT_EQ(renames.onto("suite.json"), 2u);
+
+        // A kept key set meanwhile comes back with its new value; a null value keeps its key no longer.
+        store->set("a", 6);
+        store->keep({ { "c", nullptr } });
+        scheduler.advance(10);
+        std::filesystem::remove(file);
+        EXPECT_FALSE(store->contains("c"));
+        EXPECT_TRUE(store->synchronize());
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(fileContent(file), (json { { "a", 6 }, { "b", 2 } }));
+    }
+}
+
 // What another program writes while changes wait in memory (a second store, or the user editing the
 // file) stays: a write sets only the keys this store changed.
 TEST(FileDefaultsStore, AWriteSetsOnlyTheKeysThisStoreChanged)
