@@ -9,6 +9,7 @@
 #include "PawletKit/UserFile.hpp"
 #include "platform/ConfigHome.hpp"
 #include "platform/Log.hpp"
+#include "platform/SerialQueue.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -89,9 +90,16 @@ FileDefaultsStore::FileDefaultsStore(std::filesystem::path file, Options options
 
 FileDefaultsStore::~FileDefaultsStore()
 {
+    std::unique_ptr<SerialQueue> retries;
+    {
+        std::lock_guard lock(m_mutex);
+        m_writeTimer.reset();
+        m_spacingTimer.reset();
+        retries = std::move(m_retries);
+    }
+    // A retry may be waiting for the mutex: it finds the queue gone and ends before the thread is joined.
+    retries.reset();
     std::lock_guard lock(m_mutex);
-    m_writeTimer.reset();
-    m_spacingTimer.reset();
     writePending(lastChanceLockWait);
 }
 
@@ -223,11 +231,12 @@ bool FileDefaultsStore::synchronize()
 {
     std::lock_guard lock(m_mutex);
     if (!m_options.scheduler) {
-        writePending(lastChanceLockWait);
+        attemptWrite(lastChanceLockWait);
         return !hasWork();
     }
+    // The planned write happens now instead.
     m_writeTimer.reset();
-    attemptWrite();
+    attemptWrite(m_options.lockWait);
     return !hasWork();
 }
 
@@ -272,7 +281,7 @@ void FileDefaultsStore::writeWork()
     if (m_options.scheduler)
         planWrite();
     else
-        writePending(lastChanceLockWait);
+        attemptWrite(lastChanceLockWait);
 }
 
 void FileDefaultsStore::planWrite()
@@ -284,10 +293,25 @@ void FileDefaultsStore::planWrite()
 
 void FileDefaultsStore::writeAfter(double delay)
 {
-    m_writeTimer = m_options.scheduler->after(delay, [this] {
+    if (m_options.scheduler) {
+        m_writeTimer = m_options.scheduler->after(delay, [this] {
+            std::lock_guard lock(m_mutex);
+            m_writeTimer.reset();
+            attemptWrite(m_options.lockWait);
+        });
+        return;
+    }
+    // Written through, nobody else would try again: a change made while the lock stays busy would
+    // reach the file, and the programs that read it, only with the next change or the store's end.
+    if (!m_retries)
+        m_retries = std::make_unique<SerialQueue>("defaults " + m_file.filename().string());
+    m_writeTimer = m_retries->repeating(delay, delay, [this] {
         std::lock_guard lock(m_mutex);
+        // The store ends, and writes for itself.
+        if (!m_retries)
+            return;
         m_writeTimer.reset();
-        attemptWrite();
+        attemptWrite(m_options.lockWait);
     });
 }
 
@@ -296,30 +320,38 @@ void FileDefaultsStore::endSpacing()
     m_spacingTimer.reset();
     // The changes made meanwhile have waited long enough.
     if (!m_writeTimer)
-        attemptWrite();
+        attemptWrite(m_options.lockWait);
 }
 
-void FileDefaultsStore::attemptWrite()
+void FileDefaultsStore::attemptWrite(double lockWait)
 {
-    auto const outcome = writePending(m_options.lockWait);
+    auto const outcome = writePending(lockWait);
     if (outcome != WriteOutcome::lockBusy)
         m_nextRetry = m_options.retry;
     switch (outcome) {
     case WriteOutcome::nothingToWrite:
         break;
     case WriteOutcome::written:
-        m_spacingTimer = m_options.scheduler->after(m_options.spacing, [this] {
-            std::lock_guard lock(m_mutex);
-            endSpacing();
-        });
+        // Nothing is left for a retry that was due.
+        m_writeTimer.reset();
+        if (m_options.scheduler) {
+            m_spacingTimer = m_options.scheduler->after(m_options.spacing, [this] {
+                std::lock_guard lock(m_mutex);
+                endSpacing();
+            });
+        }
         break;
     case WriteOutcome::lockBusy:
+        // A retry that is due keeps its time: changes to a store written through come at any pace.
+        if (m_writeTimer)
+            break;
         writeAfter(m_nextRetry);
         m_nextRetry = std::min(m_nextRetry * 2, std::max(m_options.retry, m_options.spacing));
         break;
     case WriteOutcome::failed:
         // Not a matter of moments (a full disk, a folder taken away): tried again at the pace of writes.
-        writeAfter(m_options.spacing);
+        if (!m_writeTimer)
+            writeAfter(m_options.spacing);
         break;
     }
 }

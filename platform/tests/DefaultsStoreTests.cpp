@@ -125,6 +125,17 @@ private:
     size_t m_count { 0 };
 };
 
+// Waits, a bounded real time, for what a store does on a thread of its own.
+bool eventually(std::function<bool()> const& done)
+{
+    for (int i = 0; i < 1000; ++i) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+}
+
 }
 
 TEST(DefaultsStore, BooleansReadTheWayUserDefaultsReadThem)
@@ -581,8 +592,8 @@ TEST(FileDefaultsStore, AWriteSetsOnlyTheKeysThisStoreChanged)
 }
 
 // A write never waits without bound for a lock another program holds: the change stays in memory,
-// the next try writes it once the lock is free. Lazily, that try comes by itself; written through,
-// with the next change.
+// the next try writes it once the lock is free. Lazily, that try comes on the scheduler; written
+// through, with the next change unless the store's own retry comes first.
 TEST(FileDefaultsStore, AWriteWaitsForAnotherWritersLockOnlyBrieflyAndTriesAgainLater)
 {
     TestSupport::TemporaryDirectory folder;
@@ -744,4 +755,54 @@ TEST(FileDefaultsStore, AFailedSaveIsTriedAgainByItsOwnTimer)
     scheduler.advance(10);
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(fileContent(file), (json { { "pet.x", 1.0 } }));
+}
+
+// A store written through (the group's shared suite, which other programs read) has no timers of
+// its caller's: a change it could not write, because the lock stayed busy over its wait or the save
+// failed, is tried again by the store itself, without a later change, over the file as it is then.
+TEST(FileDefaultsStore, AChangeAStoreWrittenThroughCouldNotWriteIsTriedAgainByItself)
+{
+    struct Case {
+        char const* name;
+        // Makes writes fail; what it returns lets them work again.
+        std::function<std::function<void()>(std::filesystem::path const& folder)> hinder;
+        json saved;
+    };
+    Case const cases[] = {
+        { "the lock kept over the wait",
+            [](auto const& folder) {
+                auto holder = std::make_shared<LockHolder>(folder / ".group.json.lock");
+                return [holder] { holder->release(); };
+            },
+            { { "settings.skin", "geo" }, { "settings.language", "de" } } },
+        { "a folder where the file belongs",
+            [](auto const& folder) {
+                std::filesystem::remove(folder / "group.json");
+                std::filesystem::create_directory(folder / "group.json");
+                return [folder] { std::filesystem::remove(folder / "group.json"); };
+            },
+            { { "settings.language", "de" } } },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::TemporaryDirectory home;
+        auto const folder = home.path() / "Pupnik";
+        auto const file = folder / "group.json";
+        TestSupport::writeFile(file, R"({"settings.skin": "geo"})");
+        FileDefaultsStore::Options through;
+        through.retry = 0.05;
+        through.spacing = 0.2;
+        auto store = FileDefaultsStore::open(folder, "group", through);
+        auto const saved = [&] { return std::filesystem::is_regular_file(file) ? fileContent(file) : json(); };
+
+        testing::internal::CaptureStderr();
+        auto const letGo = c.hinder(folder);
+        store->set("settings.language", "de");
+        EXPECT_EQ(store->string("settings.language"), "de");
+        EXPECT_FALSE(saved().contains("settings.language"));
+        letGo();
+        EXPECT_TRUE(eventually([&] { return saved().contains("settings.language"); }));
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(saved(), c.saved);
+    }
 }
