@@ -62,8 +62,8 @@ public:
     // Debug capture of the pet, the desktop around it and the whole first screen, with a text report.
     void writeSnapshot(std::filesystem::path const& directory, std::string const& label);
     void screenParametersChanged();
-    // Copies the pet's place into the settings and saves what changed since the last save; the
-    // settings file follows when the store writes.
+    // Copies the pet's place into the settings, saves what changed since the last save and keeps the
+    // rest in the store; the settings file follows when the store writes.
     void persist();
     // As persist(), and the file follows at once: for what the user chose.
     void persistNow();

@@ -93,14 +93,17 @@ void PetSettings::save(Platform::DefaultsStore& store) const
 void PetSettings::save(Platform::DefaultsStore& store, PetSettings const& stored) const
 {
     // Compared as saved, so that a position that cannot be stored equals another such.
-    auto all = changes();
+    auto const all = changes();
     auto const before = stored.changes();
     Platform::DefaultsStore::Changes changed;
     for (size_t i = 0; i < all.size(); ++i)
         if (all[i].second != before[i].second)
-            changed.push_back(std::move(all[i]));
+            changed.push_back(all[i]);
     if (!changed.empty())
         store.apply(changed);
+    // Nothing else rewrites a field that does not change: the whole record is kept, so that a file
+    // that lost some of it (cut short, deleted) gets it back, without overriding another's values.
+    store.keep(all);
 }
 
 }

@@ -55,7 +55,8 @@ struct PetSettings {
     // Sets or removes every key.
     void save(Platform::DefaultsStore& store) const;
     // Sets or removes only the keys of the fields that differ from `stored`, the record as this
-    // owner last loaded or saved it: a value another program wrote meanwhile under any other key stays.
+    // owner last loaded or saved it, and keeps the others in the store (DefaultsStore::keep): a value
+    // another program wrote meanwhile under any other key stays, and a key the file lost comes back.
     void save(Platform::DefaultsStore& store, PetSettings const& stored) const;
 
     // Plain floating-point comparison: a NaN position never equals anything.

@@ -46,6 +46,14 @@ void DefaultsStore::apply(Changes const& changes)
     }
 }
 
+void DefaultsStore::keep(Changes const& values)
+{
+    for (auto const& [key, value] : values) {
+        if (!value.is_null() && !contains(key))
+            set(key, value);
+    }
+}
+
 std::optional<bool> DefaultsStore::boolean(std::string_view key) const
 {
     auto value = object(key);

@@ -27,6 +27,11 @@ public:
     using Changes = std::vector<std::pair<std::string, nlohmann::json>>;
     // Several keys at once. Key by key here; a store that writes through to disk writes once.
     virtual void apply(Changes const& changes);
+    // Values the owner keeps in the suite without overriding anybody: each key that holds nothing is
+    // set to its value, and never one that holds another. A store kept on disk sets them again at
+    // every later write that finds their keys gone (a file cut short, deleted or unreadable). A null
+    // value stops keeping its key. Here, the keys that hold nothing are set, key by key.
+    virtual void keep(Changes const& values);
     // Writes every change made so far to where the suite is kept, now rather than when the store
     // would. False when some could not be written yet; the store tries them again later.
     virtual bool synchronize() { return true; }

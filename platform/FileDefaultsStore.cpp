@@ -9,6 +9,7 @@
 #include "PawletKit/UserFile.hpp"
 #include "platform/ConfigHome.hpp"
 #include "platform/Log.hpp"
+#include "platform/SerialQueue.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -89,9 +90,16 @@ FileDefaultsStore::FileDefaultsStore(std::filesystem::path file, Options options
 
 FileDefaultsStore::~FileDefaultsStore()
 {
+    std::unique_ptr<SerialQueue> retries;
+    {
+        std::lock_guard lock(m_mutex);
+        m_writeTimer.reset();
+        m_spacingTimer.reset();
+        retries = std::move(m_retries);
+    }
+    // A retry may be waiting for the mutex: it finds the queue gone and ends before the thread is joined.
+    retries.reset();
     std::lock_guard lock(m_mutex);
-    m_writeTimer.reset();
-    m_spacingTimer.reset();
     writePending(lastChanceLockWait);
 }
 
@@ -172,10 +180,12 @@ std::optional<nlohmann::json> FileDefaultsStore::object(std::string_view key) co
     refresh();
     if (auto pending = m_pending.find(key); pending != m_pending.end())
         return pending->second;
-    auto found = m_stored.find(key);
-    if (found == m_stored.end())
-        return std::nullopt;
-    return found->second;
+    if (auto found = m_stored.find(key); found != m_stored.end())
+        return found->second;
+    // Nothing under the key: the next write puts the kept value there.
+    if (auto kept = m_kept.find(key); kept != m_kept.end())
+        return kept->second;
+    return std::nullopt;
 }
 
 void FileDefaultsStore::set(std::string_view key, nlohmann::json value)
@@ -203,16 +213,31 @@ void FileDefaultsStore::apply(Changes const& changes)
     change(changes);
 }
 
+void FileDefaultsStore::keep(Changes const& values)
+{
+    std::lock_guard lock(m_mutex);
+    for (auto const& [key, value] : values) {
+        if (value.is_null() || !isStorable(key, value))
+            m_kept.erase(key);
+        else
+            m_kept.insert_or_assign(key, value);
+    }
+    refresh();
+    if (lacksKept())
+        writeWork();
+}
+
 bool FileDefaultsStore::synchronize()
 {
     std::lock_guard lock(m_mutex);
     if (!m_options.scheduler) {
-        writePending(lastChanceLockWait);
-        return m_pending.empty();
+        attemptWrite(lastChanceLockWait);
+        return !hasWork();
     }
+    // The planned write happens now instead.
     m_writeTimer.reset();
-    attemptWrite();
-    return m_pending.empty();
+    attemptWrite(m_options.lockWait);
+    return !hasWork();
 }
 
 void FileDefaultsStore::change(Changes const& changes)
@@ -229,28 +254,64 @@ void FileDefaultsStore::change(Changes const& changes)
             m_pending.erase(key);
         else
             m_pending.insert_or_assign(key, value.is_null() ? std::nullopt : std::optional(value));
+        // Kept from now on as set: a file that loses the key gets this value back, not an older one.
+        if (auto kept = m_kept.find(key); kept != m_kept.end()) {
+            if (value.is_null())
+                m_kept.erase(kept);
+            else
+                kept->second = value;
+        }
     }
-    if (m_pending.empty())
-        return;
+    if (!m_pending.empty())
+        writeWork();
+}
+
+bool FileDefaultsStore::lacksKept() const
+{
+    return std::any_of(m_kept.begin(), m_kept.end(), [this](auto const& kept) { return !m_stored.contains(kept.first); });
+}
+
+bool FileDefaultsStore::hasWork() const
+{
+    return !m_pending.empty() || lacksKept();
+}
+
+void FileDefaultsStore::writeWork()
+{
     if (m_options.scheduler)
         planWrite();
     else
-        writePending(lastChanceLockWait);
+        attemptWrite(lastChanceLockWait);
 }
 
 void FileDefaultsStore::planWrite()
 {
-    if (m_pending.empty() || m_writeTimer || m_spacingTimer)
+    if (!hasWork() || m_writeTimer || m_spacingTimer)
         return;
     writeAfter(m_options.settle);
 }
 
 void FileDefaultsStore::writeAfter(double delay)
 {
-    m_writeTimer = m_options.scheduler->after(delay, [this] {
+    if (m_options.scheduler) {
+        m_writeTimer = m_options.scheduler->after(delay, [this] {
+            std::lock_guard lock(m_mutex);
+            m_writeTimer.reset();
+            attemptWrite(m_options.lockWait);
+        });
+        return;
+    }
+    // Written through, nobody else would try again: a change made while the lock stays busy would
+    // reach the file, and the programs that read it, only with the next change or the store's end.
+    if (!m_retries)
+        m_retries = std::make_unique<SerialQueue>("defaults " + m_file.filename().string());
+    m_writeTimer = m_retries->repeating(delay, delay, [this] {
         std::lock_guard lock(m_mutex);
+        // The store ends, and writes for itself.
+        if (!m_retries)
+            return;
         m_writeTimer.reset();
-        attemptWrite();
+        attemptWrite(m_options.lockWait);
     });
 }
 
@@ -259,37 +320,46 @@ void FileDefaultsStore::endSpacing()
     m_spacingTimer.reset();
     // The changes made meanwhile have waited long enough.
     if (!m_writeTimer)
-        attemptWrite();
+        attemptWrite(m_options.lockWait);
 }
 
-void FileDefaultsStore::attemptWrite()
+void FileDefaultsStore::attemptWrite(double lockWait)
 {
-    auto const outcome = writePending(m_options.lockWait);
+    auto const outcome = writePending(lockWait);
     if (outcome != WriteOutcome::lockBusy)
         m_nextRetry = m_options.retry;
     switch (outcome) {
     case WriteOutcome::nothingToWrite:
         break;
     case WriteOutcome::written:
-        m_spacingTimer = m_options.scheduler->after(m_options.spacing, [this] {
-            std::lock_guard lock(m_mutex);
-            endSpacing();
-        });
+        // Nothing is left for a retry that was due.
+        m_writeTimer.reset();
+        if (m_options.scheduler) {
+            m_spacingTimer = m_options.scheduler->after(m_options.spacing, [this] {
+                std::lock_guard lock(m_mutex);
+                endSpacing();
+            });
+        }
         break;
     case WriteOutcome::lockBusy:
+        // A retry that is due keeps its time: changes to a store written through come at any pace.
+        if (m_writeTimer)
+            break;
         writeAfter(m_nextRetry);
         m_nextRetry = std::min(m_nextRetry * 2, std::max(m_options.retry, m_options.spacing));
         break;
     case WriteOutcome::failed:
         // Not a matter of moments (a full disk, a folder taken away): tried again at the pace of writes.
-        writeAfter(m_options.spacing);
+        if (!m_writeTimer)
+            writeAfter(m_options.spacing);
         break;
     }
 }
 
 FileDefaultsStore::WriteOutcome FileDefaultsStore::writePending(double lockWait)
 {
-    if (m_pending.empty())
+    refresh();
+    if (!hasWork())
         return WriteOutcome::nothingToWrite;
     // The lock lives beside the file. Without the folder the changes stay in memory; saving them
     // reports the failure.
@@ -313,6 +383,9 @@ FileDefaultsStore::WriteOutcome FileDefaultsStore::writePending(double lockWait)
     // Another program may have changed the file since it was last read; its keys must survive.
     refresh();
     Values merged = m_stored;
+    // What the owner keeps goes only where nothing is.
+    for (auto const& [key, value] : m_kept)
+        merged.emplace(key, value);
     for (auto const& [key, value] : m_pending) {
         if (value)
             merged.insert_or_assign(key, *value);

@@ -14,13 +14,16 @@
 
 namespace Platform {
 
+class SerialQueue;
+
 // A defaults suite kept as one JSON object in <folder>/<suite>.json, which several programs may share.
 // Reads see another program's changes: the file is read again whenever its identity, size or times
 // differ from the copy held. A change takes effect in memory at once and is held there until it is
 // written: a write reads the file afresh, sets or removes only the keys changed since the store last
 // read or wrote them and replaces the file atomically, all under an exclusive lock on
-// <folder>/.<suite>.json.lock, so no writer loses another's keys. The lock is waited for a bounded
-// time only; changes that could not be written stay in memory and are tried again later. A new file
+// <folder>/.<suite>.json.lock, so no writer loses another's keys. Values the owner keeps go back
+// under every key the file lacks at each write. The lock is waited for a bounded time only; changes
+// that could not be written stay in memory and are tried again later, by the store itself. A new file
 // gets mode 0600, and a file that is a symbolic link is replaced behind the link, keeping the
 // target's mode. A file that cannot be read as a JSON object reads as empty; the first save copies it
 // aside, beside itself, as <name>.unreadable-<UTC time> (a name no suite reads) and only then writes
@@ -29,14 +32,16 @@ namespace Platform {
 class FileDefaultsStore final : public DefaultsStore {
 public:
     static constexpr size_t maxFileBytes = 16 * 1024 * 1024;
-    // A write with no later try waits up to this long for another writer's lock: a store without a
-    // scheduler (its next try is the next change) and one that ends.
+    // A write its caller waits for, with no timer of the caller's to try again, waits up to this long
+    // for another writer's lock: a change to a store without a scheduler, and a store's end.
     static constexpr double lastChanceLockWait = 2;
 
     // When the file follows the changes.
     struct Options {
         // Changes are written lazily on these main-thread timers, and such a store is changed on the
-        // main thread only. Without a scheduler every change is written at once, from any thread.
+        // main thread only. Without a scheduler every change is written at once, from any thread, and
+        // a write that could not be done is tried again on a thread of the store's own, made when
+        // first needed, at the pace of retry, spacing and lockWait below.
         Scheduler* scheduler { nullptr };
         // A change waits this long, so that the ones right after it share its write.
         double settle { 2 };
@@ -70,6 +75,8 @@ public:
     void remove(std::string_view key) override;
     // The whole batch is held, and later written, as one.
     void apply(Changes const& changes) override;
+    // Kept values read as set while their keys hold nothing; a key they fill is written with the next write.
+    void keep(Changes const& values) override;
     bool synchronize() override;
 
 private:
@@ -100,13 +107,21 @@ private:
     void refresh() const;
     void load() const;
     void change(Changes const& changes);
-    // The pending changes over the file as it is now, under the file lock. Under m_mutex.
+    // A kept value's key holds nothing in the file as last read. Under m_mutex.
+    bool lacksKept() const;
+    // The file is to be written: changes wait, or a kept value's key holds nothing. Under m_mutex.
+    bool hasWork() const;
+    // The pending changes and the missing kept values over the file as it is now, under the file
+    // lock. Under m_mutex.
     WriteOutcome writePending(double lockWait);
     void keepAside() const;
-    // The timers of a lazy store, all under m_mutex.
+    // A lazy store's write soon, or a store written through's at once. Under m_mutex.
+    void writeWork();
+    // The timers, all under m_mutex: a lazy store's on the scheduler, a store written through's
+    // retries on m_retries.
     void planWrite();
     void writeAfter(double delay);
-    void attemptWrite();
+    void attemptWrite(double lockWait);
     void endSpacing();
 
     std::filesystem::path m_file;
@@ -118,6 +133,8 @@ private:
     // The file's values as last read or written.
     mutable Values m_stored;
     Pending m_pending;
+    // What the owner keeps in the suite, put back under each key the file lacks.
+    Values m_kept;
     mutable std::optional<Signature> m_signature;
     // The file last read could not be read; it is copied aside before it is written over.
     mutable bool m_keepAside { false };
@@ -126,6 +143,9 @@ private:
     std::unique_ptr<ScheduledWork> m_writeTimer;
     // Alive for the spacing after a write.
     std::unique_ptr<ScheduledWork> m_spacingTimer;
+    // A store written through tries again on this queue's thread; absent until a write fails, and
+    // again once the store ends.
+    std::unique_ptr<SerialQueue> m_retries;
 };
 
 }

@@ -2,9 +2,15 @@
 
 #include "TestSupport.hpp"
 
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace PawletKit;
 namespace fs = std::filesystem;
@@ -60,4 +66,30 @@ TEST(ApplicationLock, PlantedFilesAreNotFollowed)
         EXPECT_FALSE(ApplicationLock::isHeldElsewhere(paths));
         EXPECT_FALSE(ApplicationLock::acquire(paths));
     }
+}
+
+// Every hook's check holds the lock shared for an instant. A start that meets one waits it out instead
+// of taking it for another copy of the application.
+TEST(ApplicationLock, AStartThatMeetsAHooksBriefCheckTakesTheLock)
+{
+    TestSupport::TemporaryDirectory temporary;
+    Paths paths = Paths::withBase(temporary.path() / "support");
+    paths.ensureSupportDirectory();
+    int check = ::open(paths.applicationLock().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(check, 0);
+    ASSERT_EQ(::flock(check, LOCK_SH), 0);
+    int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, paths.applicationLock().c_str(), IN_OPEN), 0);
+    // The check ends a moment after the start has opened the file and first found the lock taken.
+    std::thread checkEnds([check, watch] {
+        pollfd opened { watch, POLLIN, 0 };
+        ::poll(&opened, 1, 10'000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ::close(check);
+    });
+    auto lock = ApplicationLock::acquire(paths);
+    checkEnds.join();
+    ::close(watch);
+    EXPECT_TRUE(lock);
 }

@@ -17,6 +17,8 @@ TEST(LogLine, ControlsAndBytesThatAreNoUTF8AreEscaped)
         { "csi\xc2\x9b"
           "31m nel\xc2\x85 nbsp\xc2\xa0",
             "csi\\u{9B}31m nel\\u{85} nbsp\xc2\xa0" },
+        // U+009F, the last of them.
+        { "apc\xc2\x9f end", "apc\\u{9F} end" },
         // Not UTF-8: a stray byte, a sequence cut short, an overlong slash, a surrogate, past U+10FFFF.
         { "a\xff"
           "b",

@@ -18,6 +18,7 @@
 #include "platform/FileDefaultsStore.hpp"
 #include "platform/ManualScheduler.hpp"
 #include "platform/ManualWorkQueue.hpp"
+#include "platform/MemoryDefaultsStore.hpp"
 #include "platform/SystemTimeZone.hpp"
 #include "shared/CloudKitTransport.hpp"
 
@@ -778,6 +779,58 @@ TEST(AppDelegateLaunch, AnotherWritersSettingsSurviveWalkingAndQuitting)
         auto const next = PupnikCore::PetSettings::load(*Platform::FileDefaultsStore::open(folder, AppDelegate::standardSuite));
         EXPECT_TRUE(next.sounds);
         EXPECT_FALSE(next.alwaysOnTop);
+    }
+}
+
+// A hand edit cut short, or a tool that deletes the file, while the pet walks: the store's next
+// write puts the pet's whole record back, the settings it loaded and never changed included, and
+// the next start reads the record the pet had. Walking still costs one write per spacing.
+TEST(AppDelegateLaunch, ASettingsFileCutShortOrDeletedWhileThePetWalksGetsThePetsWholeRecordBack)
+{
+    struct Case {
+        char const* name;
+        std::function<void(std::filesystem::path const&)> spoil;
+    } const cases[] = {
+        { "cut short", [](auto const& file) { TestSupport::writeFile(file, R"({"pet.x": 100.0, "pet.height": 128.0, "pet.skin": "ink", )"); } },
+        { "deleted", [](auto const& file) { std::filesystem::remove(file); } },
+    };
+    nlohmann::json const record { { "pet.x", 100.0 }, { "pet.groundY", 40.0 }, { "pet.pinned", false }, { "pet.height", 128.0 },
+        { "pet.skin", "ink" }, { "pet.alwaysOnTop", false }, { "pet.visible", true }, { "pet.sourceCodex", false },
+        { "pet.sourceProcess", false }, { "pet.discreet", false }, { "pet.syncToDevices", false }, { "pet.sounds", true },
+        { "pet.language", "de" } };
+    auto const withoutPlace = [](nlohmann::json settings) {
+        settings.erase("pet.x");
+        return settings;
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Launch launch({ { "PUPNIK_DEMO_STATE", "run" } }, record);
+        auto const folder = launch.folder.path() / "config" / "Pupnik";
+        auto const file = folder / "com.ardlow.pupnik.json";
+        auto const walk = [&](double seconds) {
+            for (int i = 0; i < int(seconds / EngineDriver::tickInterval); ++i)
+                launch.tick();
+        };
+        TestSupport::FolderRenames renames(folder);
+        walk(4);
+        c.spoil(file);
+        walk(14);
+        // The first write after the settle, one 10 s later; the loss adds none.
+        EXPECT_LE(renames.onto(file.filename()), 3u);
+        EXPECT_EQ(withoutPlace(savedSettings(launch)), withoutPlace(record)) << "at the write after the loss";
+
+        launch.delegate->applicationWillTerminate();
+        auto const pet = launch.delegate->pet()->settings();
+        EXPECT_EQ(pet.x, launch.delegate->pet()->roamer().x);
+        auto expected = PupnikCore::PetSettings::load(Platform::MemoryDefaultsStore(record));
+        expected.x = pet.x;
+        auto const asSaved = [](PupnikCore::PetSettings const& settings) {
+            Platform::MemoryDefaultsStore store;
+            settings.save(store);
+            return store.dictionary();
+        };
+        EXPECT_EQ(asSaved(pet), asSaved(expected));
+        EXPECT_EQ(asSaved(PupnikCore::PetSettings::load(*Platform::FileDefaultsStore::open(folder, AppDelegate::standardSuite))), asSaved(expected));
     }
 }
 

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -582,6 +583,33 @@ TEST(PetController, SettersApplyAndSave)
     EXPECT_FALSE(f.defaults.store.contains("pet.language"));
     // Every save carries the position too.
     EXPECT_EQ(f.defaults.store.number("pet.x"), 320);
+}
+
+// What the user picks from the menu is in the settings file when the setter returns, not when the
+// store's next timer fires: nothing here moves the scheduler.
+TEST(PetController, EachMenuSetterWritesTheSettingsFileAtOnce)
+{
+    struct Case {
+        char const* name;
+        std::function<void(PetController&)> pick;
+        char const* key;
+        nlohmann::json saved;
+    } const cases[] = {
+        { "visible", [](auto& pet) { pet.setVisible(false); }, "pet.visible", false },
+        { "always on top", [](auto& pet) { pet.setAlwaysOnTop(false); }, "pet.alwaysOnTop", false },
+        { "height", [](auto& pet) { pet.setHeight(128); }, "pet.height", 128.0 },
+        { "skin", [](auto& pet) { pet.setSkin(PupnikCore::Skin::geo); }, "pet.skin", "geo" },
+        { "language", [](auto& pet) { pet.setLanguage(PupnikCore::Language::de); }, "pet.language", "de" },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::TemporaryDirectory folder;
+        PetFixture f(placedAt(100, 30), std::nullopt, std::nullopt, folder.path());
+        c.pick(*f.pet);
+        auto const file = f.settingsFile->file();
+        auto saved = std::filesystem::exists(file) ? nlohmann::json::parse(TestSupport::readFile(file)) : nlohmann::json::object();
+        EXPECT_EQ(saved[c.key], c.saved);
+    }
 }
 
 TEST(PetController, ADroppedPetStaysWhereItWasDroppedInsideTheScreen)

@@ -6,6 +6,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
+#include <string>
+#include <vector>
 
 using namespace PupnikCore;
 using nlohmann::json;
@@ -128,35 +130,48 @@ TEST(PetSettings, SaveWritesEveryKeyAndRemovesWhatCannotBeStored)
 }
 
 // The pet saves its whole record every few seconds; a value another program wrote meanwhile under a
-// key whose field the pet did not change must stay.
-TEST(PetSettings, SaveAgainstTheStoredRecordSetsOnlyTheFieldsThatDiffer)
+// key whose field the pet did not change must stay. A key the store lost (its file cut short or
+// deleted) is set again: nothing else would rewrite a field that does not change.
+TEST(PetSettings, SaveAgainstTheStoredRecordSetsOnlyTheFieldsThatDifferAndTheKeysTheStoreLost)
 {
-    json const byAnother { { "pet.sounds", true }, { "pet.alwaysOnTop", false }, { "pet.height", 100 }, { "pet.x", 5.0 }, { "pet.language", "de" } };
     PetSettings const stored = changed([](auto& s) {
         s.x = 5;
         s.language = "de";
     });
+    // The record as saved, then changed by another program under three keys.
+    Platform::MemoryDefaultsStore saved;
+    stored.save(saved);
+    json byAnother = saved.dictionary();
+    byAnother["pet.sounds"] = true;
+    byAnother["pet.alwaysOnTop"] = false;
+    byAnother["pet.height"] = 100;
     struct Case {
         char const* name;
         PetSettings now;
+        std::vector<std::string> lost;
         json changes;
     } const cases[] = {
-        { "nothing changed", stored, json::object() },
+        { "nothing changed", stored, {}, json::object() },
         { "moved and reskinned", changed([](auto& s) {
              s.x = 7;
              s.groundY = 30;
              s.skin = Skin::ink;
              s.language = "de";
          }),
-            { { "pet.x", 7.0 }, { "pet.groundY", 30.0 }, { "pet.skin", "ink" } } },
-        { "a place that cannot be stored and no language", changed([](auto& s) { s.x = notANumber; }),
+            {}, { { "pet.x", 7.0 }, { "pet.groundY", 30.0 }, { "pet.skin", "ink" } } },
+        { "a place that cannot be stored and no language", changed([](auto& s) { s.x = notANumber; }), {},
             { { "pet.x", nullptr }, { "pet.language", nullptr } } },
+        { "keys lost, one of them another's", stored, { "pet.skin", "pet.pinned", "pet.language", "pet.sounds", "pet.groundY" },
+            { { "pet.skin", "soft" }, { "pet.pinned", false }, { "pet.language", "de" }, { "pet.sounds", false } } },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
-        Platform::MemoryDefaultsStore store(byAnother);
+        json inStore = byAnother;
+        for (auto const& key : c.lost)
+            inStore.erase(key);
+        Platform::MemoryDefaultsStore store(inStore);
         c.now.save(store, stored);
-        json expected = byAnother;
+        json expected = inStore;
         for (auto const& [key, value] : c.changes.items()) {
             if (value.is_null())
                 expected.erase(key);

@@ -12,6 +12,7 @@
 #include <regex>
 #include <sstream>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -90,6 +91,50 @@ private:
     std::promise<void> m_release;
     std::thread m_thread;
 };
+
+// Counts the openings of a file from the watch's making on: each try for the suite's lock opens
+// the lock file once. Closings are watched too, so that no two openings are merged into one event.
+class Openings {
+public:
+    explicit Openings(std::filesystem::path const& file)
+        : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (m_fd < 0 || inotify_add_watch(m_fd, file.c_str(), IN_OPEN | IN_CLOSE) < 0)
+            throw std::runtime_error("cannot watch " + file.string());
+    }
+    ~Openings() { ::close(m_fd); }
+    Openings(Openings const&) = delete;
+    Openings& operator=(Openings const&) = delete;
+
+    size_t count()
+    {
+        alignas(inotify_event) char buffer[4096];
+        ssize_t got;
+        while ((got = ::read(m_fd, buffer, sizeof buffer)) > 0) {
+            for (char* at = buffer; at < buffer + got;) {
+                auto const* event = reinterpret_cast<inotify_event const*>(at);
+                m_count += (event->mask & IN_OPEN) != 0;
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        return m_count;
+    }
+
+private:
+    int m_fd;
+    size_t m_count { 0 };
+};
+
+// Waits, a bounded real time, for what a store does on a thread of its own.
+bool eventually(std::function<bool()> const& done)
+{
+    for (int i = 0; i < 1000; ++i) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+}
 
 }
 
@@ -458,6 +503,62 @@ TEST(FileDefaultsStore, ALazyStoreHoldsChangesInMemoryAndTheFileFollows)
     EXPECT_EQ(scheduler.activeTimers(), 0u);
 }
 
+// An owner keeps its record in the suite: a write that finds one of its keys gone (the file cut short,
+// deleted, or edited without it) puts the kept value back beside the change it writes, and never
+// over a value another writer put under the key. Keeping what the file holds costs no write.
+TEST(FileDefaultsStore, KeptValuesGoBackWhereTheFileLostThemButNeverOverAnothersValue)
+{
+    struct Case {
+        char const* name;
+        std::function<void(std::filesystem::path const&)> spoil;
+        json saved;
+    };
+    Case const cases[] = {
+        { "edited without two keys and another value under a third",
+            [](auto const& file) { TestSupport::writeFile(file, R"({"a": 5, "other": "y"})"); },
+            { { "a", 5 }, { "b", 2 }, { "c", 3 }, { "d", 4 }, { "other", "y" } } },
+        { "cut short", [](auto const& file) { TestSupport::writeFile(file, R"({"a": 5, "b": )"); },
+            { { "a", 1 }, { "b", 2 }, { "c", 3 }, { "d", 4 } } },
+        { "deleted", [](auto const& file) { std::filesystem::remove(file); }, { { "a", 1 }, { "b", 2 }, { "c", 3 }, { "d", 4 } } },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::TemporaryDirectory folder;
+        auto const file = folder.path() / "suite.json";
+        TestSupport::writeFile(file, R"({"a": 1, "b": 2, "other": "x"})");
+        ManualScheduler scheduler;
+        auto store = FileDefaultsStore::open(folder.path(), "suite", lazily(scheduler));
+        TestSupport::FolderRenames renames(folder.path());
+        testing::internal::CaptureStderr();
+
+        store->keep({ { "a", 1 }, { "b", 2 }, { "c", 3 } });
+        EXPECT_EQ(store->number("c"), 3);
+        scheduler.advance(2);
+        EXPECT_EQ(fileContent(file), (json { { "a", 1 }, { "b", 2 }, { "c", 3 }, { "other", "x" } }));
+        scheduler.advance(10);
+        store->keep({ { "a", 1 }, { "b", 2 }, { "c", 3 } });
+        scheduler.advance(20);
+        EXPECT_EQ(renames.onto("suite.json"), 1u);
+
+        c.spoil(file);
+        EXPECT_EQ(store->number("b"), 2) << "read as set until the write puts it back";
+        store->set("d", 4);
+        scheduler.advance(2);
+        EXPECT_EQ(fileContent(file), c.saved);
+        EXPECT_EQ(renames.onto("suite.json"), 2u);
+
+        // A kept key set meanwhile comes back with its new value; a null value keeps its key no longer.
+        store->set("a", 6);
+        store->keep({ { "c", nullptr } });
+        scheduler.advance(10);
+        std::filesystem::remove(file);
+        EXPECT_FALSE(store->contains("c"));
+        EXPECT_TRUE(store->synchronize());
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(fileContent(file), (json { { "a", 6 }, { "b", 2 } }));
+    }
+}
+
 // What another program writes while changes wait in memory (a second store, or the user editing the
 // file) stays: a write sets only the keys this store changed.
 TEST(FileDefaultsStore, AWriteSetsOnlyTheKeysThisStoreChanged)
@@ -491,8 +592,8 @@ TEST(FileDefaultsStore, AWriteSetsOnlyTheKeysThisStoreChanged)
 }
 
 // A write never waits without bound for a lock another program holds: the change stays in memory,
-// the next try writes it once the lock is free. Lazily, that try comes by itself; written through,
-// with the next change.
+// the next try writes it once the lock is free. Lazily, that try comes on the scheduler; written
+// through, with the next change unless the store's own retry comes first.
 TEST(FileDefaultsStore, AWriteWaitsForAnotherWritersLockOnlyBrieflyAndTriesAgainLater)
 {
     TestSupport::TemporaryDirectory folder;
@@ -598,5 +699,110 @@ TEST(FileDefaultsStore, ALockOrSaveThatKeepsFailingIsLoggedOnceAndOnceMoreWhenIt
         EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), std::ptrdiff_t(c.recoveries.size())) << log;
         for (auto const& recovery : c.recoveries)
             EXPECT_EQ(linesContaining(log, filled(recovery)), 1u) << log;
+    }
+}
+
+// Each try for a lock another program keeps is a wait on the main thread: they come 1 s apart, then
+// twice as far each time, but never further apart than the 10 s spacing, so the change follows soon
+// once the lock is let go.
+TEST(FileDefaultsStore, ABusyLockIsTriedLessAndLessOftenButOnceASpacingAtLeast)
+{
+    TestSupport::TemporaryDirectory folder;
+    ManualScheduler scheduler;
+    auto options = lazily(scheduler);
+    // One look at the lock per try, so that the test waits for nothing.
+    options.lockWait = 0;
+    auto store = FileDefaultsStore::open(folder.path(), "suite", options);
+    auto const file = store->file();
+    auto const lockFile = folder.path() / ".suite.json.lock";
+
+    testing::internal::CaptureStderr();
+    LockHolder holder(lockFile);
+    Openings tries(lockFile);
+    store->set("pet.x", 1.0);
+    scheduler.advance(34);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    // At 2, 3, 5, 9, 17 and 27 s; one a second would be 33.
+    EXPECT_GE(tries.count(), 2u);
+    EXPECT_LE(tries.count(), 7u);
+
+    holder.release();
+    double waited = 0;
+    while (!std::filesystem::exists(file) && waited < 60) {
+        scheduler.advance(0.5);
+        waited += 0.5;
+    }
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(fileContent(file), (json { { "pet.x", 1.0 } }));
+    EXPECT_LE(waited, 10.0) << "the tries grew past the spacing";
+}
+
+// A save that fails for a while (a folder where the file belongs) is tried again by the store's own
+// timer: the change does not wait for the next one, or for the quit.
+TEST(FileDefaultsStore, AFailedSaveIsTriedAgainByItsOwnTimer)
+{
+    TestSupport::TemporaryDirectory folder;
+    auto const file = folder.path() / "suite.json";
+    std::filesystem::create_directories(file);
+    ManualScheduler scheduler;
+    testing::internal::CaptureStderr();
+    auto store = FileDefaultsStore::open(folder.path(), "suite", lazily(scheduler));
+    store->set("pet.x", 1.0);
+    scheduler.advance(2);
+    EXPECT_TRUE(std::filesystem::is_directory(file));
+
+    std::filesystem::remove(file);
+    scheduler.advance(10);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(fileContent(file), (json { { "pet.x", 1.0 } }));
+}
+
+// A store written through (the group's shared suite, which other programs read) has no timers of
+// its caller's: a change it could not write, because the lock stayed busy over its wait or the save
+// failed, is tried again by the store itself, without a later change, over the file as it is then.
+TEST(FileDefaultsStore, AChangeAStoreWrittenThroughCouldNotWriteIsTriedAgainByItself)
+{
+    struct Case {
+        char const* name;
+        // Makes writes fail; what it returns lets them work again.
+        std::function<std::function<void()>(std::filesystem::path const& folder)> hinder;
+        json saved;
+    };
+    Case const cases[] = {
+        { "the lock kept over the wait",
+            [](auto const& folder) {
+                auto holder = std::make_shared<LockHolder>(folder / ".group.json.lock");
+                return [holder] { holder->release(); };
+            },
+            { { "settings.skin", "geo" }, { "settings.language", "de" } } },
+        { "a folder where the file belongs",
+            [](auto const& folder) {
+                std::filesystem::remove(folder / "group.json");
+                std::filesystem::create_directory(folder / "group.json");
+                return [folder] { std::filesystem::remove(folder / "group.json"); };
+            },
+            { { "settings.language", "de" } } },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::TemporaryDirectory home;
+        auto const folder = home.path() / "Pupnik";
+        auto const file = folder / "group.json";
+        TestSupport::writeFile(file, R"({"settings.skin": "geo"})");
+        FileDefaultsStore::Options through;
+        through.retry = 0.05;
+        through.spacing = 0.2;
+        auto store = FileDefaultsStore::open(folder, "group", through);
+        auto const saved = [&] { return std::filesystem::is_regular_file(file) ? fileContent(file) : json(); };
+
+        testing::internal::CaptureStderr();
+        auto const letGo = c.hinder(folder);
+        store->set("settings.language", "de");
+        EXPECT_EQ(store->string("settings.language"), "de");
+        EXPECT_FALSE(saved().contains("settings.language"));
+        letGo();
+        EXPECT_TRUE(eventually([&] { return saved().contains("settings.language"); }));
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(saved(), c.saved);
     }
 }
