@@ -252,11 +252,13 @@ TEST_F(LocalCloudDatabaseTest, ALockKeptPastTheBoundFailsThatSaveAsBusyAndTheNex
 
 TEST_F(LocalCloudDatabaseTest, SavesFromManyThreadsAllLandAndNeverTear)
 {
-    // Each thread owns a field; with the changed-keys merge under the lock none of them is lost.
+    // Each thread owns a field; with the changed-keys merge under the lock none of them is lost. The
+    // lock is not fair: a thread may wait out the others' saves, so it waits far longer than a
+    // busy machine could make it.
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([this, t] {
-            LocalCloudDatabase own(folder);
+            LocalCloudDatabase own(folder, LocalCloudDatabase::defaultAccountPollInterval, 300);
             for (int i = 0; i < 25; ++i) {
                 CloudRecord record;
                 record.recordType = "PetStatus";
