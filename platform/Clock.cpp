@@ -1,17 +1,11 @@
 #include "platform/Clock.hpp"
 
+#include "PawletKit/Date.hpp"
 #include "PawletKit/MonotonicClock.hpp"
-
-#include <time.h>
 
 namespace Platform {
 
-double SystemClock::now() const
-{
-    timespec time {};
-    ::clock_gettime(CLOCK_REALTIME, &time);
-    return double(time.tv_sec) + double(time.tv_nsec) / 1e9;
-}
+double SystemClock::now() const { return PawletKit::Date::now().secondsSince1970; }
 
 double SystemClock::monotonic() const { return PawletKit::MonotonicClock::seconds(); }
 

@@ -1,23 +1,18 @@
 #include "platform/LocalCloudDatabase.hpp"
 
 #include "PawletKit/AtomicFile.hpp"
-#include "PawletKit/FileDescriptor.hpp"
+#include "PawletKit/ExclusiveFileLock.hpp"
 #include "PawletKit/JSON.hpp"
 #include "PawletKit/RegularFile.hpp"
 #include "PawletKit/UUID.hpp"
 #include "platform/Base64.hpp"
 
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <cstring>
-#include <fcntl.h>
 #include <mutex>
-#include <sys/file.h>
 #include <system_error>
 #include <thread>
-#include <unistd.h>
 
 namespace Platform {
 
@@ -130,25 +125,6 @@ private:
     std::thread m_thread;
 };
 
-// The exclusive lock every save of the container's records holds, across processes and threads.
-class SaveLock final {
-public:
-    explicit SaveLock(std::filesystem::path const& folder)
-        : m_file(::open((folder / ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600))
-    {
-        if (!m_file.isValid())
-            throw std::system_error(errno, std::generic_category(), "open " + (folder / ".lock").string());
-        while (::flock(m_file.get(), LOCK_EX) != 0) {
-            if (errno != EINTR)
-                throw std::system_error(errno, std::generic_category(), "lock " + (folder / ".lock").string());
-        }
-    }
-
-private:
-    // Closing the descriptor releases the lock.
-    PawletKit::FileDescriptor m_file;
-};
-
 }
 
 bool LocalCloudDatabase::isValidName(std::string_view name)
@@ -170,9 +146,10 @@ std::optional<std::filesystem::path> LocalCloudDatabase::folderFor(PawletKit::Pa
     return paths.base() / "cloud" / std::string(containerIdentifier);
 }
 
-LocalCloudDatabase::LocalCloudDatabase(std::filesystem::path folder, double accountPollInterval)
+LocalCloudDatabase::LocalCloudDatabase(std::filesystem::path folder, double accountPollInterval, double saveLockWait)
     : m_folder(std::move(folder))
     , m_accountPollInterval(std::isfinite(accountPollInterval) && accountPollInterval > 0.001 ? accountPollInterval : defaultAccountPollInterval)
+    , m_saveLockWait(std::isfinite(saveLockWait) && saveLockWait >= 0 ? saveLockWait : defaultSaveLockWait)
 {
 }
 
@@ -228,7 +205,13 @@ CloudSaveOutcome LocalCloudDatabase::store(CloudRecord record, CloudSavePolicy p
         return failed(CloudError::cloud(CloudErrorCode::invalidArguments, "a record needs a type"));
     try {
         PawletKit::Paths::ensureDirectory(m_folder);
-        SaveLock lock(m_folder);
+        // Every save of the container's records holds it, across processes and threads.
+        auto const lockFile = m_folder / ".lock";
+        auto const lock = PawletKit::ExclusiveFileLock::take(lockFile, m_saveLockWait);
+        if (lock.outcome() == PawletKit::ExclusiveFileLock::Outcome::busy)
+            return failed(CloudError::cloud(CloudErrorCode::zoneBusy, lockFile.string() + " stays locked by another program"));
+        if (!lock.isHeld())
+            throw std::system_error(lock.error(), std::generic_category(), "lock " + lockFile.string());
         std::optional<CloudRecord> stored;
         // A stored file that does not read as a record is replaced.
         (void)read(record.recordName, stored);

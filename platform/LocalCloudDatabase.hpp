@@ -13,8 +13,10 @@ namespace Platform {
 // A cloud database kept on this machine: one JSON file per record, "<record name>.json" in the
 // container's folder, so that other programs of the same user can follow what the application
 // publishes. Files are replaced atomically (mode 0600) and saves of several processes are
-// serialised by a lock file, so a reader sees the old record or the new one, never a mix. The
-// account is always available and subscriptions are accepted without effect: followers poll.
+// serialised by a lock file, so a reader sees the old record or the new one, never a mix. A save
+// waits at most saveLockWait seconds for that lock; a holder that keeps it longer fails the save
+// with zoneBusy, which the caller tries again later. The account is always available and
+// subscriptions are accepted without effect: followers poll.
 // Completions run on the calling thread before the call returns. The folder appearing or going away
 // counts as a change of account: a watch thread looks for it every accountPollInterval seconds.
 class LocalCloudDatabase final : public CloudDatabase {
@@ -28,8 +30,12 @@ public:
     static std::optional<std::filesystem::path> folderFor(PawletKit::Paths const& paths, std::string_view containerIdentifier);
 
     static constexpr double defaultAccountPollInterval = 2.0;
+    // A save holds the lock for one small file write, milliseconds as a rule; the bound leaves a slow
+    // disk's flush ample room, yet keeps short the wait of whoever needs the caller's thread meanwhile.
+    static constexpr double defaultSaveLockWait = 2.0;
 
-    explicit LocalCloudDatabase(std::filesystem::path folder, double accountPollInterval = defaultAccountPollInterval);
+    explicit LocalCloudDatabase(
+        std::filesystem::path folder, double accountPollInterval = defaultAccountPollInterval, double saveLockWait = defaultSaveLockWait);
 
     std::filesystem::path const& folder() const { return m_folder; }
     std::optional<std::filesystem::path> fileFor(std::string_view recordName) const;
@@ -53,6 +59,7 @@ private:
 
     std::filesystem::path m_folder;
     double m_accountPollInterval;
+    double m_saveLockWait;
 };
 
 }

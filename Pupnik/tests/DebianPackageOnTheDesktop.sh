@@ -88,6 +88,10 @@ fi
 # Lintian has no note on the stack protector: the program calls its check.
 stack_protected() { readelf --dyn-syms -W "$root/usr/bin/Pupnik" | grep -w __stack_chk_fail; }
 expect --seen 'readelf --dyn-syms -W "$root/usr/bin/Pupnik" | grep -c " FUNC "' 0 "the packaged Pupnik built with the stack protector" stack_protected
+# Nor on the position independence of a static program: the agent tool's is looked at here.
+agent=$root/usr/libexec/pupnik/pupnik-agent
+position_independent() { readelf -h "$agent" | grep -qE '^ *Type: +DYN '; }
+expect --seen 'readelf -h "$agent" | grep Type' 0 "the packaged agent tool position-independent" position_independent
 icon_size() { [[ $(identify -format '%wx%h' "$root/usr/share/icons/hicolor/256x256/apps/pupnik.png" 2>/dev/null) == 256x256 ]]; }
 expect --seen 'identify "$root/usr/share/icons/hicolor/256x256/apps/pupnik.png"' 0 "the icon 256 by 256 pixels" icon_size
 

@@ -1,7 +1,8 @@
-// The sound files the build synthesises, read back the way a player would read them.
+// The sound files the build synthesises, read back the way the player reads them.
 
 #include "PawletKit/tests/TestSupport.hpp"
 #include "app-core/PetSound.hpp"
+#include "platform/WaveFile.hpp"
 #include "resources/sounds/Loudness.hpp"
 
 #include <algorithm>
@@ -34,52 +35,54 @@ uint32_t little(std::string const& bytes, size_t offset, int size)
     return value;
 }
 
-// Checks every header field a player relies on; gives the reason when one is off.
-std::optional<Wave> readWave(std::string const& bytes, std::string& problem)
+// The player forgives a file cut short and a header whose sizes and rates disagree with the rest;
+// the build's own files need no forgiving. Gives the first such fault, or nothing.
+std::optional<std::string> headerFault(std::string const& bytes, Platform::WaveFile const& wave)
 {
-    auto fail = [&](std::string text) {
-        problem = std::move(text);
-        return std::nullopt;
-    };
-    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0)
-        return fail("not RIFF/WAVE");
     if (little(bytes, 4, 4) != bytes.size() - 8)
-        return fail("RIFF size " + std::to_string(little(bytes, 4, 4)) + " for a file of " + std::to_string(bytes.size()));
-    Wave wave;
-    bool haveFormat = false;
+        return "RIFF size " + std::to_string(little(bytes, 4, 4)) + " for a file of " + std::to_string(bytes.size());
     for (size_t offset = 12; offset + 8 <= bytes.size();) {
         auto const id = bytes.substr(offset, 4);
         uint32_t const size = little(bytes, offset + 4, 4);
         size_t const body = offset + 8;
         if (size > bytes.size() - body)
-            return fail(id + " chunk runs past the end");
-        if (id == "fmt ") {
-            if (size < 16)
-                return fail("short fmt chunk");
-            if (little(bytes, body, 2) != 1)
-                return fail("not PCM");
-            if (little(bytes, body + 2, 2) != 1)
-                return fail("not mono");
-            wave.sampleRate = little(bytes, body + 4, 4);
-            if (wave.sampleRate != 44100 && wave.sampleRate != 48000)
-                return fail("sample rate " + std::to_string(wave.sampleRate));
-            if (little(bytes, body + 8, 4) != wave.sampleRate * 2 || little(bytes, body + 12, 2) != 2)
-                return fail("byte rate or block alignment inconsistent");
-            if (little(bytes, body + 14, 2) != 16)
-                return fail("not 16-bit");
-            haveFormat = true;
-        } else if (id == "data") {
-            if (!haveFormat)
-                return fail("data before fmt");
-            if (size % 2 != 0)
-                return fail("odd data size");
-            for (size_t i = 0; i < size; i += 2)
-                wave.samples.push_back(int16_t(little(bytes, body + i, 2)));
-            return wave;
-        }
+            return id + " chunk runs past the end";
+        auto const frame = uint32_t(wave.bytesPerFrame());
+        if (id == "fmt " && size < 16)
+            return "short fmt chunk";
+        if (id == "fmt " && (little(bytes, body + 8, 4) != uint32_t(wave.sampleRate) * frame || little(bytes, body + 12, 2) != frame))
+            return "byte rate or block alignment inconsistent";
+        if (id == "data" && size != wave.samples.size())
+            return "data size " + std::to_string(size) + " is not whole frames";
         offset = body + size + (size & 1);
     }
-    return fail("no data chunk");
+    return std::nullopt;
+}
+
+// What the player took, held to the one format the build writes; gives the reason when it is off.
+std::optional<Wave> readWave(fs::path const& path, std::string& problem)
+{
+    auto fail = [&](std::string text) {
+        problem = std::move(text);
+        return std::nullopt;
+    };
+    auto const loaded = Platform::WaveFile::read(path);
+    if (!loaded.wave)
+        return fail("the player refuses it: " + loaded.error);
+    auto const& read = *loaded.wave;
+    if (read.channels != 1)
+        return fail("not mono");
+    if (read.sampleRate != 44100 && read.sampleRate != 48000)
+        return fail("sample rate " + std::to_string(read.sampleRate));
+    if (read.bitsPerSample != 16)
+        return fail("not 16-bit");
+    if (auto fault = headerFault(TestSupport::readFile(path), read))
+        return fail(*fault);
+    Wave wave;
+    wave.sampleRate = unsigned(read.sampleRate);
+    for (size_t i = 0; i < read.samples.size(); i += 2)
+        wave.samples.push_back(int16_t(little(read.samples, i, 2)));
+    return wave;
 }
 
 double rms(Wave const& wave, size_t from, size_t count)
@@ -192,7 +195,7 @@ Wave load(PetSound sound)
 {
     auto const path = fs::path(PUPNIK_SHARE_DIR) / "sounds" / sound.fileName();
     std::string problem;
-    auto wave = readWave(TestSupport::readFile(path), problem);
+    auto wave = readWave(path, problem);
     if (!wave)
         throw std::runtime_error(path.string() + ": " + problem);
     return *wave;

@@ -1,3 +1,4 @@
+#include "PawletKit/ExclusiveFileLock.hpp"
 #include "PawletKit/tests/TestSupport.hpp"
 #include "platform/Base64.hpp"
 #include "platform/FakeCloudDatabase.hpp"
@@ -6,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 #include <thread>
@@ -161,12 +163,31 @@ TEST_F(LocalCloudDatabaseTest, RecordsThatCannotBeStoredAreRefusedWithTheirReaso
     EXPECT_TRUE(save(database, otherType).recordError->isCloud(CloudErrorCode::invalidArguments));
 }
 
-TEST_F(LocalCloudDatabaseTest, AFolderThatCannotBeWrittenGivesASystemError)
+TEST(LocalCloudDatabase, AFolderOrLockFileThatCannotBeUsedGivesASystemError)
 {
-    TestSupport::writeFile(home.path() / "cloud", "a file where the folder belongs");
-    auto outcome = save(database, petRecord("{}", 1));
-    ASSERT_TRUE(outcome.recordError);
-    EXPECT_EQ(outcome.recordError->domain, CloudError::Domain::system);
+    struct Case {
+        char const* name;
+        std::function<void(std::filesystem::path const& folder)> spoil;
+    } const cases[] = {
+        { "a file where the folder belongs",
+            [](auto const& folder) { TestSupport::writeFile(folder.parent_path(), "a file where the folder belongs"); } },
+        { "a folder where the lock file belongs", [](auto const& folder) { std::filesystem::create_directories(folder / ".lock"); } },
+        { "a link where the lock file belongs",
+            [](auto const& folder) {
+                std::filesystem::create_directories(folder);
+                std::filesystem::create_symlink(folder / "elsewhere", folder / ".lock");
+            } },
+    };
+    for (auto const& c : cases) {
+        TestSupport::TemporaryDirectory home;
+        auto const folder = home.path() / "cloud" / "iCloud.com.example";
+        c.spoil(folder);
+        LocalCloudDatabase database(folder);
+        auto const outcome = save(database, petRecord("{}", 1));
+        auto const domain = outcome.recordError ? std::optional(outcome.recordError->domain) : std::nullopt;
+        EXPECT_EQ(domain, CloudError::Domain::system) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(folder / "elsewhere")) << c.name << ": the link followed";
+    }
 }
 
 TEST_F(LocalCloudDatabaseTest, AMalformedRecordFileReadsAsADecodeErrorAndIsReplacedByTheNextSave)
@@ -213,13 +234,31 @@ TEST_F(LocalCloudDatabaseTest, AMalformedRecordFileReadsAsADecodeErrorAndIsRepla
     EXPECT_EQ(fetch(database, "current").record->field("json")->asBytes(), R"({"gait":"run"})");
 }
 
+TEST_F(LocalCloudDatabaseTest, ALockKeptPastTheBoundFailsThatSaveAsBusyAndTheNextSaveAfterItLands)
+{
+    LocalCloudDatabase waitingBriefly(folder, LocalCloudDatabase::defaultAccountPollInterval, 0.05);
+    ASSERT_TRUE(save(waitingBriefly, petRecord(R"({"gait":"walk"})", 1)).succeeded());
+    {
+        auto const held = PawletKit::ExclusiveFileLock::take(folder / ".lock", 0);
+        ASSERT_TRUE(held.isHeld());
+        auto const refused = save(waitingBriefly, petRecord(R"({"gait":"run"})", 2));
+        ASSERT_TRUE(refused.recordError);
+        EXPECT_TRUE(refused.recordError->isCloud(CloudErrorCode::zoneBusy)) << refused.recordError->description;
+        EXPECT_EQ(fetch(waitingBriefly, "current").record->field("json")->asBytes(), R"({"gait":"walk"})") << "left as it was";
+    }
+    ASSERT_TRUE(save(waitingBriefly, petRecord(R"({"gait":"run"})", 2)).succeeded());
+    EXPECT_EQ(fetch(waitingBriefly, "current").record->field("json")->asBytes(), R"({"gait":"run"})");
+}
+
 TEST_F(LocalCloudDatabaseTest, SavesFromManyThreadsAllLandAndNeverTear)
 {
-    // Each thread owns a field; with the changed-keys merge under the lock none of them is lost.
+    // Each thread owns a field; with the changed-keys merge under the lock none of them is lost. The
+    // lock is not fair: a thread may wait out the others' saves, so it waits far longer than a
+    // busy machine could make it.
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([this, t] {
-            LocalCloudDatabase own(folder);
+            LocalCloudDatabase own(folder, LocalCloudDatabase::defaultAccountPollInterval, 300);
             for (int i = 0; i < 25; ++i) {
                 CloudRecord record;
                 record.recordType = "PetStatus";
