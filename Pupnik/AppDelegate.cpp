@@ -275,7 +275,7 @@ void AppDelegate::applicationWillTerminate()
     if (m_publisher)
         m_publisher->stop();
     if (m_pet)
-        m_pet->persist();
+        m_pet->persistAtQuit();
     m_defaults->synchronize();
 }
 
