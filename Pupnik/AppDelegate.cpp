@@ -280,8 +280,18 @@ void AppDelegate::installSignalSources()
     if (!watcher)
         return;
     // Termination goes through the application's quit, so the orderly shutdown always runs.
-    watcher->watch(SIGTERM, [] { QCoreApplication::quit(); });
+    for (int signal : quitSignals())
+        watcher->watch(signal, [] { QCoreApplication::quit(); });
     m_debugReports->watchSignals(*watcher);
+}
+
+std::vector<int> AppDelegate::quitSignals()
+{
+    std::vector<int> quitting { SIGTERM };
+    for (int signal : { SIGINT, SIGHUP })
+        if (!Platform::SignalWatcher::isIgnored(signal))
+            quitting.push_back(signal);
+    return quitting;
 }
 
 void AppDelegate::applicationWillTerminate()
@@ -291,7 +301,7 @@ void AppDelegate::applicationWillTerminate()
     if (m_publisher)
         m_publisher->stop();
     if (m_pet)
-        m_pet->persist();
+        m_pet->persistAtQuit();
     m_defaults->synchronize();
 }
 

@@ -109,6 +109,10 @@ public:
         menu,
     };
 
+    // The signals that end Pupnik through its quit: SIGTERM always, Ctrl-C's SIGINT and a closed
+    // terminal's SIGHUP unless Pupnik was started to ignore them (a background job, nohup).
+    static std::vector<int> quitSignals();
+
     // The environment is the process's: the defaults folder and the hook connector read it.
     AppDelegate(LaunchOptions options, PawletKit::Environment environment, Desktop desktop, QObject* parent = nullptr);
     ~AppDelegate() override;

@@ -99,6 +99,7 @@ PetController::~PetController()
 {
     m_sprites.onEvicted = nullptr;
     m_timer.reset();
+    m_lateFrameLine.reset();
     m_screens.setOnChange(nullptr);
     m_panel->onDragBegan = nullptr;
     m_panel->onDragEnded = nullptr;
@@ -351,6 +352,13 @@ void PetController::persistNow()
     m_defaults.synchronize();
 }
 
+void PetController::persistAtQuit()
+{
+    persist();
+    if (m_frameLineLate)
+        writeFrameLine(true);
+}
+
 void PetController::setVisible(bool visible)
 {
     m_settings.visible = visible;
@@ -428,8 +436,17 @@ void PetController::writeFrameLine(bool force)
     if (!m_debugFrameFile)
         return;
     double const now = m_clock.monotonic();
-    if (!force && now - m_lastDebugWrite < frameLineInterval)
+    double const wait = m_lastDebugWrite + frameLineInterval - now;
+    if (!force && wait > 0) {
+        if (!m_frameLineLate && (!m_lateFrameLine || !m_lateFrameLine->restart(wait, false)))
+            m_lateFrameLine = m_scheduler.after(wait, [this] {
+                if (m_frameLineLate)
+                    writeFrameLine(true);
+            });
+        m_frameLineLate = true;
         return;
+    }
+    m_frameLineLate = false;
     m_lastDebugWrite = now;
     auto const screens = m_screens.all();
     if (screens.empty())

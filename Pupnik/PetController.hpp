@@ -67,6 +67,9 @@ public:
     void persist();
     // As persist(), and the file follows at once: for what the user chose.
     void persistNow();
+    // As persist(), at the quit: a frame line the interval held back is written now, since none
+    // comes after, so that the saved place and the line agree.
+    void persistAtQuit();
 
     // One timer firing: advances the pet, then decides when the next firing is needed.
     void tick();
@@ -138,6 +141,10 @@ private:
     bool m_dragging { false };
     double m_lastPersist { 0 };
     double m_lastDebugWrite { 0 };
+    // A frame line the interval held back, written once the interval has passed: a pet that stops
+    // right after a step writes no other, and the file would be left behind its place.
+    std::unique_ptr<Platform::ScheduledWork> m_lateFrameLine;
+    bool m_frameLineLate { false };
 };
 
 }

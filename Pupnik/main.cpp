@@ -6,6 +6,7 @@
 #include "Pupnik/LaunchOptions.hpp"
 #include "platform/Desktop/InstanceServer.hpp"
 #include "platform/Desktop/SignalWatcher.hpp"
+#include "platform/ExitHook.hpp"
 #include "platform/InstanceSocket.hpp"
 #include "platform/Log.hpp"
 
@@ -69,10 +70,11 @@ int main(int argc, char** argv)
     }
 
     // Before Qt starts its threads, so that none of them takes these signals.
+    auto caught = Pupnik::AppDelegate::quitSignals();
+    caught.push_back(SIGUSR1);
     if (options.snapshotDir)
-        Platform::SignalWatcher::blockInThisThread({ SIGTERM, SIGUSR1, SIGUSR2 });
-    else
-        Platform::SignalWatcher::blockInThisThread({ SIGTERM, SIGUSR1 });
+        caught.push_back(SIGUSR2);
+    Platform::SignalWatcher::blockInThisThread(caught);
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pupnik"));
@@ -81,6 +83,10 @@ int main(int argc, char** argv)
     auto const supportFolder = options.paths.base();
     Pupnik::AppDelegate delegate(std::move(options), environment, Pupnik::AppDelegate::Desktop::real());
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate, &Pupnik::AppDelegate::applicationWillTerminate);
+    // A lost display ends the process from inside Qt or Xlib with exit(1), past the event loop: the
+    // same shutdown runs then, so that the pet's place and what the settings store holds are written.
+    // The status stays 1: the pet did not end by request, and whatever restarts it on failure must see so.
+    Platform::ExitHook lostDisplay([&delegate](int) { delegate.applicationWillTerminate(); });
 
     // Later starts find the pet through this socket; without it the pet still runs, only alone.
     Platform::InstanceServer instances([&delegate](std::vector<std::string> received) {

@@ -695,6 +695,56 @@ TEST(PetController, TheFrameLineFollowsThePetAtMostTenTimesASecond)
     EXPECT_EQ(TestSupport::readFile(file), "105,674,130,96 facing=1 clip=walk\n");
 }
 
+TEST(PetController, TheFrameLineEndsAtThePetsLatestPlace)
+{
+    // Each row moves the pet 0.06 s after the last line, within the interval, and then lets it stand.
+    struct Case {
+        char const* name;
+        double startX;
+        std::function<void(PetFixture&)> move;
+        // How long the pet then stands before the file is read.
+        double standing;
+        std::string line;
+    };
+    auto const walkOneStep = [](PetFixture& f) {
+        f.pet->apply({ Clip::walk, 1.0 });
+        f.tickAfter(0.06);
+    };
+    Case const cases[] {
+        { "a step, then the pet stops", 100, [&](PetFixture& f) {
+             walkOneStep(f);
+             f.pet->movementPaused = true;
+         },
+            0.2, "103,674,130,96 facing=1 clip=walk\n" },
+        { "a drop", 100, [](PetFixture& f) {
+             f.clock.advance(0.06);
+             f.panel->onDragBegan();
+             f.panel->onDragEnded(QRect(500, 400, 130, 96));
+         },
+            0.2, "500,400,130,96 facing=1 clip=idle\n" },
+        { "a narrower screen", 1100, [](PetFixture& f) {
+             f.clock.advance(0.06);
+             f.screens.change({ { { 0, 0, 1000, 800 }, { 0, 30, 1000, 770 } } });
+         },
+            0.2, "870,674,130,96 facing=1 clip=idle\n" },
+        // No line comes after the quit's save: the file is right at once.
+        { "a step, then the quit's save", 100, [&](PetFixture& f) {
+             walkOneStep(f);
+             f.pet->persistAtQuit();
+         },
+            0, "103,674,130,96 facing=1 clip=walk\n" },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::TemporaryDirectory folder;
+        auto file = folder.path() / "frame.txt";
+        PetFixture f(placedAt(c.startX, 30), file);
+        c.move(f);
+        f.run(c.standing);
+        EXPECT_EQ(TestSupport::readFile(file), c.line);
+    }
+}
+
 TEST(PetController, ASnapshotWritesPicturesAndAReport)
 {
     TestSupport::TemporaryDirectory folder;

@@ -23,13 +23,19 @@ SignalWatcher::~SignalWatcher()
     ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
-void SignalWatcher::blockInThisThread(std::initializer_list<int> signalNumbers)
+void SignalWatcher::blockInThisThread(std::span<int const> signalNumbers)
 {
     sigset_t set;
     sigemptyset(&set);
     for (int signal : signalNumbers)
         sigaddset(&set, signal);
     ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+bool SignalWatcher::isIgnored(int signal)
+{
+    struct sigaction current { };
+    return ::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
 }
 
 bool SignalWatcher::watch(int signal, std::function<void()> handler)

@@ -5,9 +5,9 @@
 #include <QObject>
 #include <QSocketNotifier>
 #include <functional>
-#include <initializer_list>
 #include <map>
 #include <memory>
+#include <span>
 
 namespace Platform {
 
@@ -21,7 +21,10 @@ public:
 
     // Blocks the signals in the calling thread, so that threads started later (Qt starts some with
     // its application object) inherit the mask and never take a signal meant for the watcher.
-    static void blockInThisThread(std::initializer_list<int> signalNumbers);
+    static void blockInThisThread(std::span<int const> signalNumbers);
+    // The process was started with the signal ignored (a background job of a script ignores SIGINT,
+    // nohup SIGHUP). Blocked, such a signal would still reach a watcher on Linux.
+    static bool isIgnored(int signal);
 
     // Starts catching the signal; false when the signalfd cannot be made.
     bool watch(int signal, std::function<void()> handler);
