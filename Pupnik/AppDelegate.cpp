@@ -19,6 +19,7 @@
 #include "app-core/SettingsToggle.hpp"
 #include "app-core/SoundCue.hpp"
 #include "app-core/StatusText.hpp"
+#include "platform/Cloud/LocalCloudDatabase.hpp"
 #include "platform/Desktop/PulseAudioOutput.hpp"
 #include "platform/Desktop/PulseSoundServer.hpp"
 #include "platform/Desktop/QtMainLoopWait.hpp"
@@ -30,10 +31,9 @@
 #include "platform/FakeWindowSystem.hpp"
 #include "platform/FileDefaultsStore.hpp"
 #include "platform/InstallLayout.hpp"
-#include "platform/LocalCloudDatabase.hpp"
 #include "platform/Log.hpp"
 #include "platform/MemoryDefaultsStore.hpp"
-#include "platform/SystemTimeZone.hpp"
+#include "platform/Time/SystemTimeZone.hpp"
 
 #include <QCoreApplication>
 #include <QMenu>

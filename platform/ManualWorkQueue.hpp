@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Clock.hpp"
+#include "platform/Time/Clock.hpp"
 #include "platform/WorkQueue.hpp"
 
 #include <deque>

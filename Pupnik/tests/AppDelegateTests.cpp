@@ -10,7 +10,6 @@
 #include "app-core/ApprovalClickGuard.hpp"
 #include "app-core/Localized.hpp"
 #include "app-core/Localizer.hpp"
-#include "platform/ClockText.hpp"
 #include "platform/Desktop/FakeScreens.hpp"
 #include "platform/FakeAudioOutput.hpp"
 #include "platform/FakeCloudDatabase.hpp"
@@ -19,7 +18,8 @@
 #include "platform/ManualScheduler.hpp"
 #include "platform/ManualWorkQueue.hpp"
 #include "platform/MemoryDefaultsStore.hpp"
-#include "platform/SystemTimeZone.hpp"
+#include "platform/Time/ClockText.hpp"
+#include "platform/Time/SystemTimeZone.hpp"
 #include "shared/CloudKitTransport.hpp"
 
 #include <QApplication>

@@ -24,7 +24,7 @@
 #include "platform/ManualScheduler.hpp"
 #include "platform/ManualWorkQueue.hpp"
 #include "platform/MemoryDefaultsStore.hpp"
-#include "platform/SystemTimeZone.hpp"
+#include "platform/Time/SystemTimeZone.hpp"
 
 #include <fstream>
 #include <memory>

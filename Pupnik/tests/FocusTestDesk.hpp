@@ -6,9 +6,9 @@
 #include "PawletKit/tests/TestSupport.hpp"
 #include "Pupnik/ScriptedAlertPresenter.hpp"
 #include "Pupnik/SessionFocuser.hpp"
-#include "platform/Clock.hpp"
 #include "platform/FakeWindowSystem.hpp"
 #include "platform/ManualScheduler.hpp"
+#include "platform/Time/Clock.hpp"
 
 #include <cstring>
 #include <map>

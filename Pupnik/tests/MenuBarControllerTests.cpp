@@ -1,7 +1,7 @@
 #include "Pupnik/LanguageChange.hpp"
 #include "Pupnik/MenuBarController.hpp"
 #include "app-core/ClipSelector.hpp"
-#include "platform/FixedOffsetTimeZone.hpp"
+#include "platform/Time/FixedOffsetTimeZone.hpp"
 
 #include <gtest/gtest.h>
 #include <limits>

@@ -1,6 +1,6 @@
 #include "PawletKit/tests/TestSupport.hpp"
 #include "helpers/SampleSnapshots.hpp"
-#include "platform/LocalCloudDatabase.hpp"
+#include "platform/Cloud/LocalCloudDatabase.hpp"
 #include "platform/ManualScheduler.hpp"
 #include "platform/MemoryDefaultsStore.hpp"
 #include "shared/CloudKitTransport.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/CloudError.hpp"
+#include "platform/Cloud/CloudError.hpp"
 
 #include <optional>
 #include <string>

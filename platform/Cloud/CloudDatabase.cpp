@@ -1,4 +1,4 @@
-#include "platform/CloudDatabase.hpp"
+#include "platform/Cloud/CloudDatabase.hpp"
 
 namespace Platform {
 

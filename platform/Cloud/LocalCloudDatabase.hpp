@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PawletKit/Paths.hpp"
-#include "platform/CloudDatabase.hpp"
+#include "platform/Cloud/CloudDatabase.hpp"
 
 #include <filesystem>
 #include <optional>

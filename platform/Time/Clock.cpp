@@ -1,4 +1,4 @@
-#include "platform/Clock.hpp"
+#include "platform/Time/Clock.hpp"
 
 #include "PawletKit/Date.hpp"
 #include "PawletKit/MonotonicClock.hpp"

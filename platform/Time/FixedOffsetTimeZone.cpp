@@ -1,6 +1,6 @@
-#include "platform/FixedOffsetTimeZone.hpp"
+#include "platform/Time/FixedOffsetTimeZone.hpp"
 
-#include "platform/CivilTimeConversion.hpp"
+#include "platform/Time/CivilTimeConversion.hpp"
 
 namespace Platform {
 

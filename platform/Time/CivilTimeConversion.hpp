@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/CivilTime.hpp"
+#include "platform/Time/CivilTime.hpp"
 
 #include <ctime>
 #include <optional>

@@ -1,6 +1,6 @@
-#include "platform/ClockText.hpp"
-#include "platform/FixedOffsetTimeZone.hpp"
-#include "platform/SystemTimeZone.hpp"
+#include "platform/Time/ClockText.hpp"
+#include "platform/Time/FixedOffsetTimeZone.hpp"
+#include "platform/Time/SystemTimeZone.hpp"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "platform/CivilTimeConversion.hpp"
+#include "platform/Time/CivilTimeConversion.hpp"
 
 #include <cmath>
 

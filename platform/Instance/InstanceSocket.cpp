@@ -1,4 +1,4 @@
-#include "platform/InstanceSocket.hpp"
+#include "platform/Instance/InstanceSocket.hpp"
 
 #include <cerrno>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "PawletKit/ExclusiveFileLock.hpp"
 #include "PawletKit/tests/TestSupport.hpp"
 #include "platform/Base64.hpp"
+#include "platform/Cloud/LocalCloudDatabase.hpp"
 #include "platform/FakeCloudDatabase.hpp"
-#include "platform/LocalCloudDatabase.hpp"
 #include "platform/ManualScheduler.hpp"
 
 #include <atomic>

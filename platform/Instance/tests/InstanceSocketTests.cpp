@@ -1,5 +1,5 @@
 #include "PawletKit/tests/TestSupport.hpp"
-#include "platform/InstanceSocket.hpp"
+#include "platform/Instance/InstanceSocket.hpp"
 
 #include <gtest/gtest.h>
 #include <regex>

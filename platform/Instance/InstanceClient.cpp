@@ -1,7 +1,7 @@
-#include "platform/InstanceClient.hpp"
+#include "platform/Instance/InstanceClient.hpp"
 
 #include "PawletKit/FileDescriptor.hpp"
-#include "platform/InstanceMessage.hpp"
+#include "platform/Instance/InstanceMessage.hpp"
 
 #include <cerrno>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "platform/ClockText.hpp"
+#include "platform/Time/ClockText.hpp"
 
 namespace Platform::ClockText {
 

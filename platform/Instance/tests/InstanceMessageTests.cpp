@@ -1,4 +1,4 @@
-#include "platform/InstanceMessage.hpp"
+#include "platform/Instance/InstanceMessage.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/CloudValue.hpp"
+#include "platform/Cloud/CloudValue.hpp"
 
 namespace Platform {
 

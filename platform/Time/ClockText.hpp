@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/TimeZone.hpp"
+#include "platform/Time/TimeZone.hpp"
 
 #include <string>
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "platform/CloudAccountStatus.hpp"
-#include "platform/CloudError.hpp"
-#include "platform/CloudRecord.hpp"
-#include "platform/CloudSaveOutcome.hpp"
-#include "platform/CloudSavePolicy.hpp"
-#include "platform/CloudSubscription.hpp"
+#include "platform/Cloud/CloudAccountStatus.hpp"
+#include "platform/Cloud/CloudError.hpp"
+#include "platform/Cloud/CloudRecord.hpp"
+#include "platform/Cloud/CloudSaveOutcome.hpp"
+#include "platform/Cloud/CloudSavePolicy.hpp"
+#include "platform/Cloud/CloudSubscription.hpp"
 #include "platform/Observation.hpp"
 
 #include <functional>

@@ -1,4 +1,4 @@
-#include "platform/CloudRecord.hpp"
+#include "platform/Cloud/CloudRecord.hpp"
 
 namespace Platform {
 

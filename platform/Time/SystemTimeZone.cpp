@@ -1,6 +1,6 @@
-#include "platform/SystemTimeZone.hpp"
+#include "platform/Time/SystemTimeZone.hpp"
 
-#include "platform/CivilTimeConversion.hpp"
+#include "platform/Time/CivilTimeConversion.hpp"
 
 namespace Platform {
 

@@ -1,4 +1,4 @@
-#include "platform/LocalCloudDatabase.hpp"
+#include "platform/Cloud/LocalCloudDatabase.hpp"
 
 #include "PawletKit/AtomicFile.hpp"
 #include "PawletKit/ExclusiveFileLock.hpp"

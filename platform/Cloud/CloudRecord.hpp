@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PawletKit/Date.hpp"
-#include "platform/CloudValue.hpp"
+#include "platform/Cloud/CloudValue.hpp"
 
 #include <map>
 #include <optional>
