@@ -67,7 +67,7 @@ public:
     static constexpr double menuDemoSeconds = 10;
 
     // What the delegate runs on: the real desktop in the program, fakes in tests. Every part that
-    // reads the time takes this clock and zone.
+    // reads the time takes this clock and zone. A part that says nothing of its absence is required.
     struct Desktop {
         std::unique_ptr<Platform::Clock> clock;
         // The system's when absent.
@@ -77,7 +77,6 @@ public:
         std::function<std::unique_ptr<PetSurface>()> makePanel;
         // Receives the signals; none leaves them alone (tests).
         std::unique_ptr<Platform::SignalWatcher> signalWatcher;
-        // Message boxes when absent.
         std::unique_ptr<AlertPresenter> alerts;
         // Whether to put an icon into the tray; always when absent.
         std::optional<bool> trayAvailable;
@@ -85,7 +84,7 @@ public:
         std::function<QRect()> trayIconGeometry;
         // Opens the feedback mail; the user's mail application when absent.
         AboutAndLogin::URLOpener openURL;
-        // The windows a waiting session is found in; none (tests) means a desktop without windows.
+        // The windows a waiting session is found in.
         std::unique_ptr<Platform::WindowSystem> windows;
         // Makes the waits that keep the event loop turning; without it work runs inline (tests).
         std::function<std::unique_ptr<Platform::MainLoopWait>()> makeWait;
@@ -94,7 +93,7 @@ public:
         std::shared_ptr<Platform::CloudDatabase> cloudDatabase;
         std::function<std::unique_ptr<Platform::WorkQueue>()> makeCloudQueue;
         std::optional<bool> cloudEntitled;
-        // Where the pet's sounds are heard; an output that plays nothing when absent (tests).
+        // Where the pet's sounds are heard.
         std::unique_ptr<Platform::AudioOutput> audio;
         // Whether that output is muted; never when absent.
         std::shared_ptr<Platform::OutputMuteQuery> outputMute;
