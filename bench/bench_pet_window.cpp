@@ -5,9 +5,10 @@
 #include "Pupnik/PetWindow/PetPanel.hpp"
 #include "Pupnik/PetWindow/PetView.hpp"
 #include "Pupnik/SpriteStore.hpp"
-#include "platform/Desktop/FakeScreens.hpp"
-#include "platform/ManualScheduler.hpp"
 #include "platform/MemoryDefaultsStore.hpp"
+#include "platform/testing/Desktop/FakeScreens.hpp"
+#include "platform/testing/ManualClock.hpp"
+#include "platform/testing/ManualScheduler.hpp"
 
 #include <benchmark/benchmark.h>
 

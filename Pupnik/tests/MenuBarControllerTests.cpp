@@ -2,6 +2,7 @@
 #include "Pupnik/MenuBarController.hpp"
 #include "app-core/ClipSelector.hpp"
 #include "platform/Time/FixedOffsetTimeZone.hpp"
+#include "platform/testing/ManualClock.hpp"
 
 #include <gtest/gtest.h>
 #include <limits>

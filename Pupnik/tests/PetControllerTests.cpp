@@ -3,10 +3,11 @@
 #include "Pupnik/PetWindow/PetClickReceiver.hpp"
 #include "Pupnik/tests/SpriteFolder.hpp"
 #include "app-core/Localized.hpp"
-#include "platform/Desktop/FakeScreens.hpp"
 #include "platform/FileDefaultsStore.hpp"
-#include "platform/ManualScheduler.hpp"
 #include "platform/MemoryDefaultsStore.hpp"
+#include "platform/testing/Desktop/FakeScreens.hpp"
+#include "platform/testing/ManualClock.hpp"
+#include "platform/testing/ManualScheduler.hpp"
 
 #include <QImage>
 #include <QMouseEvent>

@@ -18,26 +18,4 @@ public:
     double monotonic() const override;
 };
 
-// A clock that moves only when told, for tests.
-class ManualClock final : public Clock {
-public:
-    explicit ManualClock(double now = 1'700'000'000, double monotonic = 1000)
-        : m_now(now)
-        , m_monotonic(monotonic)
-    {
-    }
-    double now() const override { return m_now; }
-    double monotonic() const override { return m_monotonic; }
-    void advance(double seconds)
-    {
-        m_now += seconds;
-        m_monotonic += seconds;
-    }
-    void setNow(double now) { m_now = now; }
-
-private:
-    double m_now;
-    double m_monotonic;
-};
-
 }

@@ -2,8 +2,8 @@
 #include "PawletKit/tests/TestSupport.hpp"
 #include "platform/Base64.hpp"
 #include "platform/Cloud/LocalCloudDatabase.hpp"
-#include "platform/FakeCloudDatabase.hpp"
-#include "platform/ManualScheduler.hpp"
+#include "platform/testing/FakeCloudDatabase.hpp"
+#include "platform/testing/ManualScheduler.hpp"
 
 #include <atomic>
 #include <chrono>

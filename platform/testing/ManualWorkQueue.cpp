@@ -1,4 +1,4 @@
-#include "platform/ManualWorkQueue.hpp"
+#include "platform/testing/ManualWorkQueue.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "platform/FakeWindowSystem.hpp"
+#include "platform/testing/FakeWindowSystem.hpp"
 
 #include <algorithm>
 

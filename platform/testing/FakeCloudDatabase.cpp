@@ -1,4 +1,4 @@
-#include "platform/FakeCloudDatabase.hpp"
+#include "platform/testing/FakeCloudDatabase.hpp"
 
 #include <algorithm>
 

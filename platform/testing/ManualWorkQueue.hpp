@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Time/Clock.hpp"
 #include "platform/WorkQueue.hpp"
+#include "platform/testing/ManualClock.hpp"
 
 #include <deque>
 #include <vector>

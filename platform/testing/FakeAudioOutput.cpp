@@ -1,4 +1,4 @@
-#include "platform/FakeAudioOutput.hpp"
+#include "platform/testing/FakeAudioOutput.hpp"
 
 namespace Platform {
 

@@ -1,5 +1,4 @@
-#include "platform/InstallLayout.hpp"
-#include "platform/ManualScheduler.hpp"
+#include "platform/testing/ManualScheduler.hpp"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -52,13 +51,4 @@ TEST(ManualScheduler, ARestartedTimerRunsTheSameWorkOnItsNewTerms)
     scheduler.advance(5.0);
     EXPECT_EQ(trace, "cccrcrr");
     EXPECT_EQ(scheduler.activeTimers(), 0u);
-}
-
-TEST(InstallLayout, PrefixFromBinOrLibexec)
-{
-    EXPECT_EQ(InstallLayout::aroundExecutable("/usr/bin/Pupnik").shareDirectory(), std::filesystem::path("/usr/share/pupnik"));
-    EXPECT_EQ(InstallLayout::aroundExecutable("/opt/p/libexec/pupnik/pupnik-agent").prefix(), std::filesystem::path("/opt/p"));
-    auto running = InstallLayout::ofRunningProgram();
-    ASSERT_TRUE(running);
-    EXPECT_EQ(running->prefix(), std::filesystem::path(PUPNIK_BUILD_DIR));
 }

@@ -1,4 +1,4 @@
-#include "Pupnik/ScriptedAlertPresenter.hpp"
+#include "Pupnik/tests/ScriptedAlertPresenter.hpp"
 
 namespace Pupnik {
 

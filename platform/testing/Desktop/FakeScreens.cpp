@@ -1,4 +1,4 @@
-#include "platform/Desktop/FakeScreens.hpp"
+#include "platform/testing/Desktop/FakeScreens.hpp"
 
 namespace Platform {
 
