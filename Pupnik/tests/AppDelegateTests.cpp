@@ -5,7 +5,7 @@
 #include "Pupnik/AppDelegate.hpp"
 #include "Pupnik/OnboardingView.hpp"
 #include "Pupnik/PetWindow/PetPanel.hpp"
-#include "Pupnik/tests/RecordingSurface.hpp"
+#include "Pupnik/testing/RecordingSurface.hpp"
 #include "Pupnik/tests/ScriptedAlertPresenter.hpp"
 #include "app-core/ApprovalClickGuard.hpp"
 #include "app-core/Localized.hpp"
@@ -40,7 +40,6 @@ using namespace Pupnik;
 using PawletKit::Gait;
 using PawletKit::Mood;
 using PawletKit::PawletState;
-using Pupnik::Tests::RecordingSurface;
 using PupnikCore::Clip;
 
 namespace {
