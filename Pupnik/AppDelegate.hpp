@@ -101,13 +101,6 @@ public:
         static Desktop real();
     };
 
-    // Which of the click's roads was taken; a road whose owner is not built yet does nothing.
-    enum class ClickRoad {
-        approvalPopover,
-        sessionFocus,
-        menu,
-    };
-
     // The signals that end Pupnik through its quit: SIGTERM always, Ctrl-C's SIGINT and a closed
     // terminal's SIGHUP unless Pupnik was started to ignore them (a background job, nohup).
     static std::vector<int> quitSignals();
@@ -120,20 +113,8 @@ public:
     void applicationDidFinishLaunching();
     void applicationWillTerminate();
 
-    void handleState(PawletKit::PawletState const& state);
-    ClickRoad handlePetClick(QMouseEvent const& event);
-    void showPetContextMenu(QMouseEvent const& event);
-    std::vector<PawletKit::SessionTarget> waitingTargets() const override;
-    std::vector<PawletKit::ApprovalRequest> pendingApprovals() const override;
-    void answerApproval(std::string const& id, PawletKit::ApprovalDecision decision);
-    void openTerminal(PawletKit::ApprovalRequest const& request);
-    // The waiting sessions of the request's session, else all of them.
-    std::vector<PawletKit::SessionTarget> terminalTargets(PawletKit::ApprovalRequest const& request) const;
     // URLs as they arrive from outside (program arguments); before launch has completed they wait.
     void openURLs(std::vector<std::string> const& texts);
-
-    // Reports and captures for developers and automated checks.
-    DebugReports& debugReports() { return *m_debugReports; }
 
     // The tray menu's model and its choices, called by the menu directly.
     PupnikCore::MenuModel makeMenuModel() override;
@@ -157,6 +138,30 @@ public:
     void feedback() override;
     void about() override;
     void quit() override;
+
+    // Only the tests reach what follows, and the debug reports through DebugReportSource: what a
+    // state, a click or an answer does, and the parts the delegate owns.
+
+    // Which of the click's roads was taken. The popover and the focuser live as long as the delegate;
+    // only the menu can be missing (before launch builds it), and its road then opens nothing.
+    enum class ClickRoad {
+        approvalPopover,
+        sessionFocus,
+        menu,
+    };
+
+    void handleState(PawletKit::PawletState const& state);
+    ClickRoad handlePetClick(QMouseEvent const& event);
+    void showPetContextMenu(QMouseEvent const& event);
+    std::vector<PawletKit::SessionTarget> waitingTargets() const override;
+    std::vector<PawletKit::ApprovalRequest> pendingApprovals() const override;
+    void answerApproval(std::string const& id, PawletKit::ApprovalDecision decision);
+    void openTerminal(PawletKit::ApprovalRequest const& request);
+    // The waiting sessions of the request's session, else all of them.
+    std::vector<PawletKit::SessionTarget> terminalTargets(PawletKit::ApprovalRequest const& request) const;
+
+    // Reports and captures for developers and automated checks.
+    DebugReports& debugReports() { return *m_debugReports; }
 
     Platform::DefaultsStore& defaults() { return *m_defaults; }
     PetController* pet() override { return m_pet.get(); }
