@@ -19,6 +19,7 @@
 #include "app-core/SettingsToggle.hpp"
 #include "app-core/SoundCue.hpp"
 #include "app-core/StatusText.hpp"
+#include "platform/Cloud/LocalCloudDatabase.hpp"
 #include "platform/Desktop/PulseAudioOutput.hpp"
 #include "platform/Desktop/PulseSoundServer.hpp"
 #include "platform/Desktop/QtMainLoopWait.hpp"
@@ -26,14 +27,11 @@
 #include "platform/Desktop/QtScreens.hpp"
 #include "platform/Desktop/X11InputTime.hpp"
 #include "platform/Desktop/X11WindowSystem.hpp"
-#include "platform/FakeAudioOutput.hpp"
-#include "platform/FakeWindowSystem.hpp"
 #include "platform/FileDefaultsStore.hpp"
 #include "platform/InstallLayout.hpp"
-#include "platform/LocalCloudDatabase.hpp"
 #include "platform/Log.hpp"
 #include "platform/MemoryDefaultsStore.hpp"
-#include "platform/SystemTimeZone.hpp"
+#include "platform/Time/SystemTimeZone.hpp"
 
 #include <QCoreApplication>
 #include <QMenu>
@@ -85,7 +83,7 @@ AppDelegate::AppDelegate(LaunchOptions options, PawletKit::Environment environme
     , m_defaults(openSuite(m_environment, standardSuite, *m_desktop.scheduler))
     , m_approvalPopover(std::make_shared<PupnikCore::ApprovalPopover>(*m_desktop.clock))
     , m_approvalPopoverWindow(std::make_unique<ApprovalPopoverWindow>(m_approvalPopover))
-    , m_alerts(m_desktop.alerts ? std::move(m_desktop.alerts) : std::make_unique<MessageBoxAlertPresenter>())
+    , m_alerts(std::move(m_desktop.alerts))
     , m_settingsActions(settingsHooks())
     , m_aboutAndLogin(LaunchAtLogin::forRunningProgram(m_environment), BuildInfo::current(), *m_alerts, m_desktop.openURL)
 {
@@ -95,16 +93,12 @@ AppDelegate::AppDelegate(LaunchOptions options, PawletKit::Environment environme
         m_defaults = std::make_unique<Platform::MemoryDefaultsStore>();
     if (!m_desktop.zone)
         m_desktop.zone = std::make_unique<Platform::SystemTimeZone>();
-    // None given (tests): a desktop without windows, so no session is ever placed.
-    if (!m_desktop.windows)
-        m_desktop.windows = std::make_unique<Platform::FakeWindowSystem>();
     m_focusWait = makeWait();
     m_connectionWait = makeWait();
     m_focuser = std::make_unique<SessionFocuser>(SessionFocuser::Services { *m_desktop.windows, *m_desktop.scheduler, *m_focusWait,
         *m_desktop.clock, *m_alerts, std::make_shared<PawletKit::ChildProcessRunner>(), m_environment,
         [random = std::make_shared<std::mt19937>(std::random_device {}())] { return static_cast<uint32_t>((*random)()); } });
-    m_sounds = std::make_unique<SoundPlayer>(
-        m_desktop.audio ? std::move(m_desktop.audio) : std::make_unique<Platform::FakeAudioOutput>(), m_desktop.outputMute, *m_desktop.clock);
+    m_sounds = std::make_unique<SoundPlayer>(std::move(m_desktop.audio), m_desktop.outputMute, *m_desktop.clock);
     m_demo = std::make_unique<DemoPlayer>(*m_desktop.scheduler, m_options.demoClip,
         DemoPlayer::Hooks { m_lifeGuard.whileAlive([this](PupnikCore::Clip clip) { applyDemo(clip); }),
             m_lifeGuard.whileAlive([this] { showLiveState(); }) });

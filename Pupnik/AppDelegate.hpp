@@ -33,15 +33,15 @@
 #include "app-core/LaunchURLQueue.hpp"
 #include "app-core/SyncStatus.hpp"
 #include "platform/AudioOutput.hpp"
-#include "platform/Clock.hpp"
-#include "platform/CloudDatabase.hpp"
+#include "platform/Cloud/CloudDatabase.hpp"
 #include "platform/DefaultsStore.hpp"
 #include "platform/Desktop/Screens.hpp"
 #include "platform/Desktop/SignalWatcher.hpp"
 #include "platform/MainLoopWait.hpp"
 #include "platform/OutputMuteQuery.hpp"
 #include "platform/Scheduler.hpp"
-#include "platform/TimeZone.hpp"
+#include "platform/Time/Clock.hpp"
+#include "platform/Time/TimeZone.hpp"
 #include "platform/WindowSystem.hpp"
 #include "platform/WorkQueue.hpp"
 
@@ -67,7 +67,7 @@ public:
     static constexpr double menuDemoSeconds = 10;
 
     // What the delegate runs on: the real desktop in the program, fakes in tests. Every part that
-    // reads the time takes this clock and zone.
+    // reads the time takes this clock and zone. A part that says nothing of its absence is required.
     struct Desktop {
         std::unique_ptr<Platform::Clock> clock;
         // The system's when absent.
@@ -77,7 +77,6 @@ public:
         std::function<std::unique_ptr<PetSurface>()> makePanel;
         // Receives the signals; none leaves them alone (tests).
         std::unique_ptr<Platform::SignalWatcher> signalWatcher;
-        // Message boxes when absent.
         std::unique_ptr<AlertPresenter> alerts;
         // Whether to put an icon into the tray; always when absent.
         std::optional<bool> trayAvailable;
@@ -85,7 +84,7 @@ public:
         std::function<QRect()> trayIconGeometry;
         // Opens the feedback mail; the user's mail application when absent.
         AboutAndLogin::URLOpener openURL;
-        // The windows a waiting session is found in; none (tests) means a desktop without windows.
+        // The windows a waiting session is found in.
         std::unique_ptr<Platform::WindowSystem> windows;
         // Makes the waits that keep the event loop turning; without it work runs inline (tests).
         std::function<std::unique_ptr<Platform::MainLoopWait>()> makeWait;
@@ -94,19 +93,12 @@ public:
         std::shared_ptr<Platform::CloudDatabase> cloudDatabase;
         std::function<std::unique_ptr<Platform::WorkQueue>()> makeCloudQueue;
         std::optional<bool> cloudEntitled;
-        // Where the pet's sounds are heard; an output that plays nothing when absent (tests).
+        // Where the pet's sounds are heard.
         std::unique_ptr<Platform::AudioOutput> audio;
         // Whether that output is muted; never when absent.
         std::shared_ptr<Platform::OutputMuteQuery> outputMute;
 
         static Desktop real();
-    };
-
-    // Which of the click's roads was taken; a road whose owner is not built yet does nothing.
-    enum class ClickRoad {
-        approvalPopover,
-        sessionFocus,
-        menu,
     };
 
     // The signals that end Pupnik through its quit: SIGTERM always, Ctrl-C's SIGINT and a closed
@@ -121,20 +113,8 @@ public:
     void applicationDidFinishLaunching();
     void applicationWillTerminate();
 
-    void handleState(PawletKit::PawletState const& state);
-    ClickRoad handlePetClick(QMouseEvent const& event);
-    void showPetContextMenu(QMouseEvent const& event);
-    std::vector<PawletKit::SessionTarget> waitingTargets() const override;
-    std::vector<PawletKit::ApprovalRequest> pendingApprovals() const override;
-    void answerApproval(std::string const& id, PawletKit::ApprovalDecision decision);
-    void openTerminal(PawletKit::ApprovalRequest const& request);
-    // The waiting sessions of the request's session, else all of them.
-    std::vector<PawletKit::SessionTarget> terminalTargets(PawletKit::ApprovalRequest const& request) const;
     // URLs as they arrive from outside (program arguments); before launch has completed they wait.
     void openURLs(std::vector<std::string> const& texts);
-
-    // Reports and captures for developers and automated checks.
-    DebugReports& debugReports() { return *m_debugReports; }
 
     // The tray menu's model and its choices, called by the menu directly.
     PupnikCore::MenuModel makeMenuModel() override;
@@ -158,6 +138,30 @@ public:
     void feedback() override;
     void about() override;
     void quit() override;
+
+    // Only the tests reach what follows, and the debug reports through DebugReportSource: what a
+    // state, a click or an answer does, and the parts the delegate owns.
+
+    // Which of the click's roads was taken. The popover and the focuser live as long as the delegate;
+    // only the menu can be missing (before launch builds it), and its road then opens nothing.
+    enum class ClickRoad {
+        approvalPopover,
+        sessionFocus,
+        menu,
+    };
+
+    void handleState(PawletKit::PawletState const& state);
+    ClickRoad handlePetClick(QMouseEvent const& event);
+    void showPetContextMenu(QMouseEvent const& event);
+    std::vector<PawletKit::SessionTarget> waitingTargets() const override;
+    std::vector<PawletKit::ApprovalRequest> pendingApprovals() const override;
+    void answerApproval(std::string const& id, PawletKit::ApprovalDecision decision);
+    void openTerminal(PawletKit::ApprovalRequest const& request);
+    // The waiting sessions of the request's session, else all of them.
+    std::vector<PawletKit::SessionTarget> terminalTargets(PawletKit::ApprovalRequest const& request) const;
+
+    // Reports and captures for developers and automated checks.
+    DebugReports& debugReports() { return *m_debugReports; }
 
     Platform::DefaultsStore& defaults() { return *m_defaults; }
     PetController* pet() override { return m_pet.get(); }

@@ -4,9 +4,9 @@
 #include "app-core/PublishThrottle.hpp"
 #include "app-core/Skin.hpp"
 #include "app-core/SyncStatus.hpp"
-#include "platform/Clock.hpp"
-#include "platform/CloudDatabase.hpp"
+#include "platform/Cloud/CloudDatabase.hpp"
 #include "platform/Scheduler.hpp"
+#include "platform/Time/Clock.hpp"
 #include "platform/WorkQueue.hpp"
 #include "shared/PetSnapshot.hpp"
 

@@ -8,10 +8,10 @@
 #include "Pupnik/SessionFocuser.hpp"
 #include "app-core/ApprovalPopover.hpp"
 #include "app-core/SyncStatus.hpp"
-#include "platform/Clock.hpp"
 #include "platform/Desktop/SignalWatcher.hpp"
 #include "platform/Scheduler.hpp"
-#include "platform/TimeZone.hpp"
+#include "platform/Time/Clock.hpp"
+#include "platform/Time/TimeZone.hpp"
 #include "platform/WindowSystem.hpp"
 
 #include <cstdint>

@@ -10,8 +10,8 @@
 #include "PawletKit/PawletState.hpp"
 #include "PawletKit/ProcessActivitySource.hpp"
 #include "PawletKit/SpoolReader.hpp"
-#include "platform/Clock.hpp"
 #include "platform/Scheduler.hpp"
+#include "platform/Time/Clock.hpp"
 
 #include <filesystem>
 #include <functional>

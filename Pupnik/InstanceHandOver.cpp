@@ -4,9 +4,9 @@
 #include "PawletKit/Text.hpp"
 #include "app-core/LaunchURLQueue.hpp"
 #include "app-core/URL.hpp"
-#include "platform/InstanceClient.hpp"
-#include "platform/InstanceMessage.hpp"
-#include "platform/InstanceSocket.hpp"
+#include "platform/Instance/InstanceClient.hpp"
+#include "platform/Instance/InstanceMessage.hpp"
+#include "platform/Instance/InstanceSocket.hpp"
 #include "platform/Log.hpp"
 
 #include <unistd.h>

@@ -6,8 +6,8 @@
 #include "app-core/LoginItemStatus.hpp"
 #include "app-core/MenuModel.hpp"
 #include "app-core/QuotaBar.hpp"
-#include "platform/Clock.hpp"
-#include "platform/TimeZone.hpp"
+#include "platform/Time/Clock.hpp"
+#include "platform/Time/TimeZone.hpp"
 
 #include <QAction>
 #include <QIcon>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Clock.hpp"
 #include "platform/Scheduler.hpp"
+#include "platform/Time/Clock.hpp"
 
 #include <QPointer>
 #include <QRect>

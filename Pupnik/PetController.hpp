@@ -7,11 +7,11 @@
 #include "app-core/PetSettings.hpp"
 #include "app-core/RoamBounds.hpp"
 #include "app-core/Roamer.hpp"
-#include "platform/Clock.hpp"
 #include "platform/DefaultsStore.hpp"
 #include "platform/Desktop/ScreenRect.hpp"
 #include "platform/Desktop/Screens.hpp"
 #include "platform/Scheduler.hpp"
+#include "platform/Time/Clock.hpp"
 
 #include <QImage>
 #include <filesystem>

@@ -2,8 +2,8 @@
 
 #include "app-core/PetSound.hpp"
 #include "platform/AudioOutput.hpp"
-#include "platform/Clock.hpp"
 #include "platform/OutputMuteQuery.hpp"
+#include "platform/Time/Clock.hpp"
 
 #include <filesystem>
 #include <functional>

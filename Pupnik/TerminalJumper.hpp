@@ -6,8 +6,8 @@
 #include "app-core/Focus/GhosttyWindow.hpp"
 #include "app-core/Focus/TerminalApp.hpp"
 #include "app-core/Focus/TerminalJump.hpp"
-#include "platform/Clock.hpp"
 #include "platform/MainLoopWait.hpp"
+#include "platform/Time/Clock.hpp"
 #include "platform/WindowSystem.hpp"
 
 #include <cstdint>

@@ -7,7 +7,7 @@
 #include "platform/Desktop/InstanceServer.hpp"
 #include "platform/Desktop/SignalWatcher.hpp"
 #include "platform/ExitHook.hpp"
-#include "platform/InstanceSocket.hpp"
+#include "platform/Instance/InstanceSocket.hpp"
 #include "platform/Log.hpp"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include "PawletKit/ApprovalDecision.hpp"
 #include "PawletKit/ApprovalRequest.hpp"
 #include "app-core/ApprovalPopoverPresenter.hpp"
-#include "platform/Clock.hpp"
+#include "platform/Time/Clock.hpp"
 
 #include <functional>
 #include <optional>

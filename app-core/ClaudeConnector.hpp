@@ -6,7 +6,7 @@
 #include "PawletKit/ProcessRunner.hpp"
 #include "app-core/AgentToolRefresh.hpp"
 #include "app-core/Localizer.hpp"
-#include "platform/Clock.hpp"
+#include "platform/Time/Clock.hpp"
 
 #include <exception>
 #include <filesystem>

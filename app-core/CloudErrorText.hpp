@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/CloudAccountStatus.hpp"
-#include "platform/CloudError.hpp"
+#include "platform/Cloud/CloudAccountStatus.hpp"
+#include "platform/Cloud/CloudError.hpp"
 
 #include <string>
 #include <string_view>

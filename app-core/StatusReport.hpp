@@ -6,7 +6,7 @@
 #include "app-core/Localizer.hpp"
 #include "app-core/MenuModel.hpp"
 #include "app-core/SyncStatus.hpp"
-#include "platform/TimeZone.hpp"
+#include "platform/Time/TimeZone.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -2,7 +2,7 @@
 
 #include "PawletKit/CharacterSets.hpp"
 #include "PawletKit/SessionSource.hpp"
-#include "platform/ClockText.hpp"
+#include "platform/Time/ClockText.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -9,7 +9,7 @@
 #include "app-core/ConnectionState.hpp"
 #include "app-core/Localizer.hpp"
 #include "app-core/QuotaBar.hpp"
-#include "platform/TimeZone.hpp"
+#include "platform/Time/TimeZone.hpp"
 
 #include <optional>
 #include <string>

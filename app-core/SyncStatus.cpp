@@ -3,7 +3,7 @@
 #include "PawletKit/ASCII.hpp"
 #include "PawletKit/CharacterSets.hpp"
 #include "PawletKit/Text.hpp"
-#include "platform/ClockText.hpp"
+#include "platform/Time/ClockText.hpp"
 
 #include <algorithm>
 #include <cmath>

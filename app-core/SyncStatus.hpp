@@ -2,7 +2,7 @@
 
 #include "PawletKit/Date.hpp"
 #include "app-core/Localizer.hpp"
-#include "platform/TimeZone.hpp"
+#include "platform/Time/TimeZone.hpp"
 
 #include <array>
 #include <cstdint>

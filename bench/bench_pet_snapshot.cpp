@@ -3,7 +3,7 @@
 #include "PawletKit/tests/TestSupport.hpp"
 #include "app-core/PublishThrottle.hpp"
 #include "app-core/SnapshotMapper.hpp"
-#include "platform/LocalCloudDatabase.hpp"
+#include "platform/Cloud/LocalCloudDatabase.hpp"
 #include "shared/CloudKitTransport.hpp"
 
 #include <benchmark/benchmark.h>

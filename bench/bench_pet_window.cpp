@@ -5,9 +5,11 @@
 #include "Pupnik/PetWindow/PetPanel.hpp"
 #include "Pupnik/PetWindow/PetView.hpp"
 #include "Pupnik/SpriteStore.hpp"
-#include "platform/Desktop/FakeScreens.hpp"
-#include "platform/ManualScheduler.hpp"
+#include "Pupnik/testing/RecordingSurface.hpp"
 #include "platform/MemoryDefaultsStore.hpp"
+#include "platform/testing/Desktop/FakeScreens.hpp"
+#include "platform/testing/ManualClock.hpp"
+#include "platform/testing/ManualScheduler.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -29,27 +31,6 @@ QApplication& application()
     return app;
 }
 
-class QuietPanel final : public PetSurface {
-public:
-    QRect frame() const override { return m_frame; }
-    void setFrame(QRect const& frame, bool) override { m_frame = frame; }
-    void showImage(QImage const& image) override { m_image = image; }
-    void setMirrored(bool) override { }
-    void setPixelated(bool) override { }
-    void setKeptAbove(bool) override { }
-    void orderFront() override { }
-    void orderOut() override { }
-    std::optional<std::string> toolTip() const override { return std::nullopt; }
-    void setToolTip(std::optional<std::string> const&) override { }
-    uint64_t windowId() const override { return 1; }
-    std::optional<QImage> grabWindow() override { return std::nullopt; }
-    PetView* view() override { return nullptr; }
-
-private:
-    QRect m_frame;
-    QImage m_image;
-};
-
 void walkingTick(benchmark::State& state)
 {
     application();
@@ -58,7 +39,7 @@ void walkingTick(benchmark::State& state)
     Platform::ManualClock clock;
     Platform::MemoryDefaultsStore defaults;
     SpriteStore sprites(std::nullopt);
-    PetController pet(sprites, {}, defaults, std::nullopt, std::make_unique<QuietPanel>(), { screens, scheduler, clock });
+    PetController pet(sprites, {}, defaults, std::nullopt, std::make_unique<RecordingSurface>(), { screens, scheduler, clock });
     pet.apply({ PupnikCore::Clip::walk, 1.0 });
     for (auto _ : state) {
         clock.advance(PetController::tickInterval);

@@ -4,10 +4,10 @@
 //   pet_window_load <sprites folder> <clip> <seconds> [rate]
 #include "Pupnik/PetController.hpp"
 #include "Pupnik/PetWindow/PetPanel.hpp"
-#include "platform/Clock.hpp"
 #include "platform/Desktop/QtScheduler.hpp"
 #include "platform/Desktop/QtScreens.hpp"
 #include "platform/MemoryDefaultsStore.hpp"
+#include "platform/Time/Clock.hpp"
 
 #include <QApplication>
 #include <QTimer>

@@ -1,7 +1,7 @@
 // Record files of the local store can be written by any program of the user: reading one either
 // fails cleanly or gives a record that is written and read back unchanged, and whose pet snapshot
 // (if any) reads without fault.
-#include "platform/LocalCloudDatabase.hpp"
+#include "platform/Cloud/LocalCloudDatabase.hpp"
 #include "shared/CloudKitTransport.hpp"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/CloudDatabase.hpp"
+#include "platform/Cloud/CloudDatabase.hpp"
 #include "platform/DefaultsStore.hpp"
 #include "platform/Scheduler.hpp"
 #include "shared/StatusTransport.hpp"

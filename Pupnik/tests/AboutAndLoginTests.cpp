@@ -1,6 +1,6 @@
 #include "PawletKit/tests/TestSupport.hpp"
 #include "Pupnik/AboutAndLogin.hpp"
-#include "Pupnik/ScriptedAlertPresenter.hpp"
+#include "Pupnik/tests/ScriptedAlertPresenter.hpp"
 #include "app-core/Localized.hpp"
 #include "app-core/Localizer.hpp"
 

@@ -5,21 +5,22 @@
 #include "Pupnik/AppDelegate.hpp"
 #include "Pupnik/OnboardingView.hpp"
 #include "Pupnik/PetWindow/PetPanel.hpp"
-#include "Pupnik/ScriptedAlertPresenter.hpp"
-#include "Pupnik/tests/RecordingSurface.hpp"
+#include "Pupnik/testing/RecordingSurface.hpp"
+#include "Pupnik/tests/ScriptedAlertPresenter.hpp"
 #include "app-core/ApprovalClickGuard.hpp"
 #include "app-core/Localized.hpp"
 #include "app-core/Localizer.hpp"
-#include "platform/ClockText.hpp"
-#include "platform/Desktop/FakeScreens.hpp"
-#include "platform/FakeAudioOutput.hpp"
-#include "platform/FakeCloudDatabase.hpp"
-#include "platform/FakeWindowSystem.hpp"
 #include "platform/FileDefaultsStore.hpp"
-#include "platform/ManualScheduler.hpp"
-#include "platform/ManualWorkQueue.hpp"
 #include "platform/MemoryDefaultsStore.hpp"
-#include "platform/SystemTimeZone.hpp"
+#include "platform/Time/ClockText.hpp"
+#include "platform/Time/SystemTimeZone.hpp"
+#include "platform/testing/Desktop/FakeScreens.hpp"
+#include "platform/testing/FakeAudioOutput.hpp"
+#include "platform/testing/FakeCloudDatabase.hpp"
+#include "platform/testing/FakeWindowSystem.hpp"
+#include "platform/testing/ManualClock.hpp"
+#include "platform/testing/ManualScheduler.hpp"
+#include "platform/testing/ManualWorkQueue.hpp"
 #include "shared/CloudKitTransport.hpp"
 
 #include <QApplication>
@@ -39,7 +40,6 @@ using namespace Pupnik;
 using PawletKit::Gait;
 using PawletKit::Mood;
 using PawletKit::PawletState;
-using Pupnik::Tests::RecordingSurface;
 using PupnikCore::Clip;
 
 namespace {

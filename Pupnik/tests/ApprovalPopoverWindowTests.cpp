@@ -3,6 +3,7 @@
 #include "app-core/ApprovalTexts.hpp"
 #include "app-core/Localized.hpp"
 #include "app-core/Localizer.hpp"
+#include "platform/testing/ManualClock.hpp"
 
 #include <QApplication>
 #include <QDir>

@@ -1,7 +1,8 @@
 #include "Pupnik/CloudKitPublisher.hpp"
-#include "platform/FakeCloudDatabase.hpp"
-#include "platform/ManualScheduler.hpp"
-#include "platform/ManualWorkQueue.hpp"
+#include "platform/testing/FakeCloudDatabase.hpp"
+#include "platform/testing/ManualClock.hpp"
+#include "platform/testing/ManualScheduler.hpp"
+#include "platform/testing/ManualWorkQueue.hpp"
 #include "shared/CloudKitTransport.hpp"
 
 #include <cmath>

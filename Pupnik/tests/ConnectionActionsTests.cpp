@@ -1,9 +1,10 @@
 #include "PawletKit/tests/TestSupport.hpp"
 #include "Pupnik/ConnectionActions.hpp"
-#include "Pupnik/ScriptedAlertPresenter.hpp"
 #include "Pupnik/tests/FocusTestDesk.hpp"
+#include "Pupnik/tests/ScriptedAlertPresenter.hpp"
 #include "app-core/Localized.hpp"
 #include "app-core/Localizer.hpp"
+#include "platform/testing/ManualClock.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

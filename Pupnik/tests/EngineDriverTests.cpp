@@ -1,7 +1,8 @@
 #include "PawletKit/SpoolEvent.hpp"
 #include "PawletKit/tests/TestSupport.hpp"
 #include "Pupnik/EngineDriver.hpp"
-#include "platform/ManualScheduler.hpp"
+#include "platform/testing/ManualClock.hpp"
+#include "platform/testing/ManualScheduler.hpp"
 
 #include <functional>
 #include <gtest/gtest.h>

@@ -4,11 +4,11 @@
 #include "PawletKit/ProcessTable.hpp"
 #include "PawletKit/SessionTarget.hpp"
 #include "PawletKit/tests/TestSupport.hpp"
-#include "Pupnik/ScriptedAlertPresenter.hpp"
 #include "Pupnik/SessionFocuser.hpp"
-#include "platform/Clock.hpp"
-#include "platform/FakeWindowSystem.hpp"
-#include "platform/ManualScheduler.hpp"
+#include "Pupnik/tests/ScriptedAlertPresenter.hpp"
+#include "platform/testing/FakeWindowSystem.hpp"
+#include "platform/testing/ManualClock.hpp"
+#include "platform/testing/ManualScheduler.hpp"
 
 #include <cstring>
 #include <map>

@@ -1,7 +1,7 @@
 #include "PawletKit/tests/TestSupport.hpp"
 #include "Pupnik/InstanceHandOver.hpp"
 #include "platform/Desktop/InstanceServer.hpp"
-#include "platform/InstanceSocket.hpp"
+#include "platform/Instance/InstanceSocket.hpp"
 
 #include <QCoreApplication>
 #include <chrono>

@@ -1,7 +1,8 @@
 #include "Pupnik/LanguageChange.hpp"
 #include "Pupnik/MenuBarController.hpp"
 #include "app-core/ClipSelector.hpp"
-#include "platform/FixedOffsetTimeZone.hpp"
+#include "platform/Time/FixedOffsetTimeZone.hpp"
+#include "platform/testing/ManualClock.hpp"
 
 #include <gtest/gtest.h>
 #include <limits>

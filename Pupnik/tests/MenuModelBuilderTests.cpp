@@ -3,8 +3,9 @@
 #include "PawletKit/tests/TestSupport.hpp"
 #include "Pupnik/MenuModelBuilder.hpp"
 #include "app-core/ClipSelector.hpp"
-#include "platform/ManualScheduler.hpp"
 #include "platform/MemoryDefaultsStore.hpp"
+#include "platform/testing/ManualClock.hpp"
+#include "platform/testing/ManualScheduler.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

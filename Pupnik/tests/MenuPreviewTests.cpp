@@ -2,7 +2,7 @@
 #include "Pupnik/SpriteStore.hpp"
 #include "app-core/Localizer.hpp"
 #include "app-core/PreferredLanguages.hpp"
-#include "platform/SystemTimeZone.hpp"
+#include "platform/Time/SystemTimeZone.hpp"
 
 #include <QApplication>
 #include <QScreen>

@@ -1,12 +1,14 @@
 #include "PawletKit/tests/TestSupport.hpp"
 #include "Pupnik/PetController.hpp"
 #include "Pupnik/PetWindow/PetClickReceiver.hpp"
+#include "Pupnik/testing/RecordingSurface.hpp"
 #include "Pupnik/tests/SpriteFolder.hpp"
 #include "app-core/Localized.hpp"
-#include "platform/Desktop/FakeScreens.hpp"
 #include "platform/FileDefaultsStore.hpp"
-#include "platform/ManualScheduler.hpp"
 #include "platform/MemoryDefaultsStore.hpp"
+#include "platform/testing/Desktop/FakeScreens.hpp"
+#include "platform/testing/ManualClock.hpp"
+#include "platform/testing/ManualScheduler.hpp"
 
 #include <QImage>
 #include <QMouseEvent>
@@ -21,66 +23,6 @@ using PupnikCore::ClipChoice;
 using PupnikCore::PetSettings;
 
 namespace {
-
-// Records what the controller asks of the window.
-class FakePanel final : public PetSurface {
-public:
-    QRect frame() const override { return m_frame; }
-    void setFrame(QRect const& frame, bool redisplay) override
-    {
-        m_frame = frame;
-        ++frameChanges;
-        if (redisplay)
-            ++redisplays;
-    }
-    void showImage(QImage const& image) override
-    {
-        shown = image;
-        ++imagesShown;
-    }
-    void setMirrored(bool value) override
-    {
-        mirrored = value;
-        ++mirrorChanges;
-    }
-    void setPixelated(bool value) override { pixelated = value; }
-    void loadFrames(std::vector<QImage> const& frames) override { loaded.push_back(frames.front().cacheKey()); }
-    void releaseFrames(std::vector<QImage> const& frames) override { released.push_back(frames.front().cacheKey()); }
-    void setKeptAbove(bool value) override { keptAbove = value; }
-    void orderFront() override { visible = true; }
-    void orderOut() override { visible = false; }
-    std::optional<std::string> toolTip() const override { return tip; }
-    void setToolTip(std::optional<std::string> const& text) override
-    {
-        tip = text;
-        ++tipChanges;
-    }
-    uint64_t windowId() const override { return id; }
-    std::optional<QImage> grabWindow() override
-    {
-        QImage image(m_frame.size(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        return image;
-    }
-    PetView* view() override { return nullptr; }
-
-    QRect m_frame;
-    QImage shown;
-    // The first frame's cache key of each clip loaded and let go.
-    std::vector<qint64> loaded;
-    std::vector<qint64> released;
-    int frameChanges = 0;
-    int redisplays = 0;
-    int imagesShown = 0;
-    bool mirrored = false;
-    int mirrorChanges = 0;
-    bool pixelated = false;
-    bool keptAbove = true;
-    bool visible = false;
-    std::optional<std::string> tip;
-    int tipChanges = 0;
-    uint64_t id = 42;
-};
 
 // Counts how often the pet's place is written.
 class CountingDefaults final : public Platform::DefaultsStore {
@@ -148,7 +90,7 @@ struct PetFixture {
     // The settings file the application keeps, in place of the defaults above, when a folder is given.
     std::unique_ptr<Platform::FileDefaultsStore> settingsFile;
     SpriteStore sprites { std::nullopt };
-    FakePanel* panel = nullptr;
+    RecordingSurface* panel = nullptr;
     std::unique_ptr<PetController> pet;
 
     explicit PetFixture(PetSettings settings = {}, std::optional<std::filesystem::path> frameFile = std::nullopt,
@@ -160,7 +102,9 @@ struct PetFixture {
             lazily.scheduler = &scheduler;
             settingsFile = Platform::FileDefaultsStore::open(*settingsFolder, "suite", lazily);
         }
-        auto owned = std::make_unique<FakePanel>();
+        auto owned = std::make_unique<RecordingSurface>();
+        // A window that has an id, so that snapshots are taken.
+        owned->id = 42;
         panel = owned.get();
         Platform::DefaultsStore& store = settingsFile ? static_cast<Platform::DefaultsStore&>(*settingsFile) : defaults;
         pet = std::make_unique<PetController>(sprites, settings, store, frameFile, std::move(owned),
@@ -674,7 +618,7 @@ TEST(PetController, WithoutAnyScreenAFixedFrameStandsIn)
     Platform::ManualClock clock;
     Platform::MemoryDefaultsStore defaults;
     SpriteStore sprites(std::nullopt);
-    auto pet = PetController(sprites, {}, defaults, std::nullopt, std::make_unique<FakePanel>(),
+    auto pet = PetController(sprites, {}, defaults, std::nullopt, std::make_unique<RecordingSurface>(),
         PetController::Environment { none, scheduler, clock });
     EXPECT_EQ(pet.roamer().x, 360);
     EXPECT_EQ(pet.roamer().groundY, 0);

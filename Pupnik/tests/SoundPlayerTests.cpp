@@ -1,5 +1,6 @@
 #include "Pupnik/SoundPlayer.hpp"
-#include "platform/FakeAudioOutput.hpp"
+#include "platform/testing/FakeAudioOutput.hpp"
+#include "platform/testing/ManualClock.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "app-core/ApprovalPopover.hpp"
+#include "platform/testing/ManualClock.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #include "PawletKit/AgentConfig.hpp"
 #include "PawletKit/FileDescriptor.hpp"
 #include "PawletKit/SettingsInstaller.hpp"
+#include "platform/testing/ManualClock.hpp"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app-core/Localizer.hpp"
-#include "platform/FixedOffsetTimeZone.hpp"
+#include "platform/Time/FixedOffsetTimeZone.hpp"
 
 // Fixed English and Greek texts for the status and sync lines, so that what the tests expect does
 // not move when a translation is polished. The Greek bar part puts its arguments the other way

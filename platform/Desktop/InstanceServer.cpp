@@ -1,6 +1,6 @@
 #include "platform/Desktop/InstanceServer.hpp"
 
-#include "platform/InstanceMessage.hpp"
+#include "platform/Instance/InstanceMessage.hpp"
 #include "platform/Log.hpp"
 
 #include <QLocalServer>

@@ -1,7 +1,7 @@
 #include "PawletKit/tests/TestSupport.hpp"
 #include "platform/FileDefaultsStore.hpp"
-#include "platform/ManualScheduler.hpp"
 #include "platform/MemoryDefaultsStore.hpp"
+#include "platform/testing/ManualScheduler.hpp"
 
 #include <algorithm>
 #include <fcntl.h>

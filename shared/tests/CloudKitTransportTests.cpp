@@ -1,6 +1,6 @@
-#include "platform/FakeCloudDatabase.hpp"
-#include "platform/ManualScheduler.hpp"
 #include "platform/MemoryDefaultsStore.hpp"
+#include "platform/testing/FakeCloudDatabase.hpp"
+#include "platform/testing/ManualScheduler.hpp"
 #include "shared/CloudKitTransport.hpp"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/ManualScheduler.hpp"
+#include "platform/testing/ManualScheduler.hpp"
 #include "shared/ClipSelector.hpp"
 #include "shared/DemoTransport.hpp"
 

@@ -1,8 +1,8 @@
 #include "PawletKit/tests/TestSupport.hpp"
 #include "helpers/SampleSnapshots.hpp"
-#include "platform/LocalCloudDatabase.hpp"
-#include "platform/ManualScheduler.hpp"
+#include "platform/Cloud/LocalCloudDatabase.hpp"
 #include "platform/MemoryDefaultsStore.hpp"
+#include "platform/testing/ManualScheduler.hpp"
 #include "shared/CloudKitTransport.hpp"
 
 #include <cerrno>

@@ -1,11 +1,11 @@
 #include "PawletKit/tests/TestSupport.hpp"
 #include "Pupnik/PetController.hpp"
 #include "Pupnik/PetWindow/PetPanel.hpp"
-#include "platform/Clock.hpp"
 #include "platform/Desktop/QtScheduler.hpp"
 #include "platform/Desktop/QtScreens.hpp"
 #include "platform/Desktop/X11WindowHints.hpp"
 #include "platform/MemoryDefaultsStore.hpp"
+#include "platform/Time/Clock.hpp"
 
 #include <QCoreApplication>
 #include <QEventLoop>

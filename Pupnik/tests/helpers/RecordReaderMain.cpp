@@ -1,9 +1,9 @@
 // Follows the pet record of a local record store as a companion display does, and prints each
 // snapshot it receives: "snapshot <gait>/<mood> busy=<sessions> updatedAt=<ISO 8601>". It asks for
 // the record four times a second and ends after the given number of seconds or when killed.
-#include "platform/LocalCloudDatabase.hpp"
-#include "platform/ManualScheduler.hpp"
+#include "platform/Cloud/LocalCloudDatabase.hpp"
 #include "platform/MemoryDefaultsStore.hpp"
+#include "platform/testing/ManualScheduler.hpp"
 #include "shared/CloudKitTransport.hpp"
 
 #include <charconv>

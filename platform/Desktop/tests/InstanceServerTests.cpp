@@ -1,8 +1,8 @@
 #include "PawletKit/FileDescriptor.hpp"
 #include "PawletKit/tests/TestSupport.hpp"
 #include "platform/Desktop/InstanceServer.hpp"
-#include "platform/InstanceClient.hpp"
-#include "platform/InstanceMessage.hpp"
+#include "platform/Instance/InstanceClient.hpp"
+#include "platform/Instance/InstanceMessage.hpp"
 
 #include <QCoreApplication>
 #include <QThread>

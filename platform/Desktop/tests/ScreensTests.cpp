@@ -1,6 +1,6 @@
-#include "platform/Desktop/FakeScreens.hpp"
 #include "platform/Desktop/QtScreens.hpp"
 #include "platform/Desktop/X11WindowHints.hpp"
+#include "platform/testing/Desktop/FakeScreens.hpp"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -2,7 +2,7 @@
 // "save <n>" saves numbered snapshot n and answers "saved <n>"; "flood <count>" saves numbered
 // snapshots 1000 and 1001 by turns count times and answers "flooded"; end of input ends the program.
 #include "SampleSnapshots.hpp"
-#include "platform/LocalCloudDatabase.hpp"
+#include "platform/Cloud/LocalCloudDatabase.hpp"
 #include "shared/CloudKitTransport.hpp"
 
 #include <iostream>
