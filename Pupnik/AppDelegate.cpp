@@ -167,7 +167,7 @@ void AppDelegate::applicationDidFinishLaunching()
         settings.skin = *m_options.demoSkin;
 
     m_pet = std::make_unique<PetController>(*m_sprites, std::move(settings), *m_defaults, m_options.debugFrameFile, m_desktop.makePanel(),
-        PetController::Environment { *m_desktop.screens, *m_desktop.scheduler, *m_desktop.clock });
+        PetController::Services { *m_desktop.screens, *m_desktop.scheduler, *m_desktop.clock });
     m_pet->setClickReceiver(this);
     // Until now the sound output has reached for nothing: with sounds off it looks for no server.
     m_sounds->setSoundsOn(m_pet->settings().sounds);

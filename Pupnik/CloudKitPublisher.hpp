@@ -70,7 +70,6 @@ public:
     void setEnabled(bool enabled);
     PupnikCore::SyncStatus state() const;
     bool enabled() const;
-    bool hasDatabase() const { return m_database != nullptr; }
     void setOnStateChange(std::function<void(PupnikCore::SyncStatus const&)> onStateChange);
     // Logs the publisher's state, then the account and the stored record as the database reports them.
     void debugCloudStatus() const;

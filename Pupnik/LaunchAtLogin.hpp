@@ -22,8 +22,6 @@ public:
     // the installed program. Needs isAvailable(); throws std::system_error.
     void toggle() const;
 
-    Platform::AutostartEntry const& entry() const { return m_entry; }
-
 private:
     std::optional<Platform::InstallLayout> m_layout;
     Platform::AutostartEntry m_entry;

@@ -43,15 +43,15 @@ void writePNG(std::optional<QImage> const& image, std::filesystem::path const& p
 }
 
 PetController::PetController(SpriteStore& sprites, PupnikCore::PetSettings settings, Platform::DefaultsStore& defaults,
-    std::optional<std::filesystem::path> debugFrameFile, std::unique_ptr<PetSurface> panel, Environment environment)
+    std::optional<std::filesystem::path> debugFrameFile, std::unique_ptr<PetSurface> panel, Services services)
     : m_sprites(sprites)
     , m_settings(std::move(settings))
     , m_saved(PupnikCore::PetSettings::load(defaults))
     , m_defaults(defaults)
     , m_debugFrameFile(std::move(debugFrameFile))
-    , m_screens(environment.screens)
-    , m_scheduler(environment.scheduler)
-    , m_clock(environment.clock)
+    , m_screens(services.screens)
+    , m_scheduler(services.scheduler)
+    , m_clock(services.clock)
     , m_panel(std::move(panel))
 {
     m_lastTick = m_clock.monotonic();

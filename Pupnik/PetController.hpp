@@ -36,14 +36,14 @@ public:
     // Stands in for the visible frame when there is no screen at all.
     static constexpr Platform::ScreenRect fallbackFrame { 0, 0, 1440, 900 };
 
-    struct Environment {
+    struct Services {
         Platform::Screens& screens;
         Platform::Scheduler& scheduler;
         Platform::Clock const& clock;
     };
 
     PetController(SpriteStore& sprites, PupnikCore::PetSettings settings, Platform::DefaultsStore& defaults,
-        std::optional<std::filesystem::path> debugFrameFile, std::unique_ptr<PetSurface> panel, Environment environment);
+        std::optional<std::filesystem::path> debugFrameFile, std::unique_ptr<PetSurface> panel, Services services);
     ~PetController();
     PetController(PetController const&) = delete;
     PetController& operator=(PetController const&) = delete;
@@ -78,7 +78,6 @@ public:
     PetView* view() { return m_panel->view(); }
     PupnikCore::ClipChoice const& choice() const { return m_choice; }
     std::vector<QImage> const& frames() const { return m_frames; }
-    PupnikCore::PetSettings const& settings() const { return m_settings; }
     // The live copy the menu's switches flip; persist() saves it.
     PupnikCore::PetSettings& settings() { return m_settings; }
     PupnikCore::Roamer const& roamer() const { return m_roamer; }

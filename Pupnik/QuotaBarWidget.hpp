@@ -19,7 +19,6 @@ public:
     void clear();
 
     QImage bar() const { return m_bar; }
-    QString text() const { return m_text->text(); }
 
 private:
     // Draws the bar itself: a label would grey it out in the disabled row.

@@ -71,7 +71,6 @@ public:
     // Whether windows can be reached at all (an X11 display). The first time they cannot, the user
     // is told once, and every later time the answer is a silent false.
     bool ensureAccessibility();
-    bool accessibilityExplained() const { return m_accessibilityExplained; }
     bool accessibilityDenied() const { return m_accessibilityDenied; }
 
     std::vector<WindowRef> ghosttyWindows(int32_t pid);

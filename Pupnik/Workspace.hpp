@@ -32,8 +32,6 @@ public:
 
     static Workspace read(Platform::WindowSystem& windows, PawletKit::ProcessTable const& processes = PawletKit::ProcessTable::system());
 
-    // In the order of their first windows.
-    std::vector<Application> const& applications() const { return m_applications; }
     Application const* application(int32_t pid) const;
     std::optional<PupnikCore::RunningAppInfo> info(int32_t pid) const;
     std::vector<PupnikCore::RunningAppInfo> infos() const;
@@ -44,6 +42,7 @@ public:
     static std::optional<Platform::ManagedWindow> sessionWindow(Application const& application, SessionHint const& hint);
 
 private:
+    // In the order of their first windows.
     std::vector<Application> m_applications;
 };
 

@@ -22,7 +22,6 @@ public:
     void setLook(QSize size, bool pixelated);
     QImage const& drawn(QImage const& frame, bool mirrored);
     void release(qint64 frame);
-    size_t count() const { return m_drawn.size(); }
 
 private:
     QSize m_size;

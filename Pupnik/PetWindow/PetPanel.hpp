@@ -46,8 +46,6 @@ public:
         m_view->setClickReceiver(receiver);
     }
 
-    bool isKeptAbove() const { return m_keptAbove; }
-
 protected:
     void showEvent(QShowEvent* event) override;
     QPaintEngine* paintEngine() const override;

@@ -46,14 +46,10 @@ public:
     bool moveOnServer(QPoint topLeft);
 
     void setImage(QImage const& image);
-    QImage const& image() const { return m_image; }
     void setMirrored(bool mirrored);
-    bool isMirrored() const { return m_mirrored; }
     void setPixelated(bool pixelated);
-    bool isPixelated() const { return m_pixelated; }
     // Without a compositing manager the window is cut to the frame's opaque pixels instead of blended.
     void setShapedToFrame(bool shaped);
-    bool isShapedToFrame() const { return m_shapedToFrame; }
     // The part of the view the current frame covers, as drawn (fitted and mirrored).
     QRegion frameShape() const;
     // How many paints asked for, for checks of what triggers one.

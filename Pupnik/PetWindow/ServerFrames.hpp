@@ -43,7 +43,6 @@ public:
 
     // Frames of another size are dropped; the owner uploads them again.
     void setSize(QSize size);
-    QSize size() const { return m_size; }
     // Without a compositing manager the window is cut to the frame's opaque pixels; with one it is
     // unshaped and blended.
     void setShaped(bool shaped);

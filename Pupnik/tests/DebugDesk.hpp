@@ -91,7 +91,7 @@ struct DebugDesk {
     PetController& buildPet(PupnikCore::PetSettings settings = {})
     {
         pet = std::make_unique<PetController>(
-            sprites, std::move(settings), defaults, std::nullopt, std::make_unique<RecordingSurface>(), PetController::Environment { screens, scheduler, clock });
+            sprites, std::move(settings), defaults, std::nullopt, std::make_unique<RecordingSurface>(), PetController::Services { screens, scheduler, clock });
         source.builtPet = pet.get();
         return *pet;
     }

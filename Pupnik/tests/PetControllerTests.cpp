@@ -108,7 +108,7 @@ struct PetFixture {
         panel = owned.get();
         Platform::DefaultsStore& store = settingsFile ? static_cast<Platform::DefaultsStore&>(*settingsFile) : defaults;
         pet = std::make_unique<PetController>(sprites, settings, store, frameFile, std::move(owned),
-            PetController::Environment { screens, scheduler, clock });
+            PetController::Services { screens, scheduler, clock });
     }
 
     // Moves the clock and runs one tick, as the timer would after a pause of that length.
@@ -619,7 +619,7 @@ TEST(PetController, WithoutAnyScreenAFixedFrameStandsIn)
     Platform::MemoryDefaultsStore defaults;
     SpriteStore sprites(std::nullopt);
     auto pet = PetController(sprites, {}, defaults, std::nullopt, std::make_unique<RecordingSurface>(),
-        PetController::Environment { none, scheduler, clock });
+        PetController::Services { none, scheduler, clock });
     EXPECT_EQ(pet.roamer().x, 360);
     EXPECT_EQ(pet.roamer().groundY, 0);
 }

@@ -58,9 +58,8 @@ public:
 
     bool isMuted() override;
 
-    struct State;
-
 private:
+    struct State;
     std::unique_ptr<State> m_state;
 };
 
