@@ -5,9 +5,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sys/file.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -78,18 +76,14 @@ TEST(ApplicationLock, AStartThatMeetsAHooksBriefCheckTakesTheLock)
     int check = ::open(paths.applicationLock().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(check, 0);
     ASSERT_EQ(::flock(check, LOCK_SH), 0);
-    int watch = inotify_init1(IN_CLOEXEC);
-    ASSERT_GE(watch, 0);
-    ASSERT_GE(inotify_add_watch(watch, paths.applicationLock().c_str(), IN_OPEN), 0);
+    TestSupport::InotifyWatch openings(paths.applicationLock(), IN_OPEN);
     // The check ends a moment after the start has opened the file and first found the lock taken.
-    std::thread checkEnds([check, watch] {
-        pollfd opened { watch, POLLIN, 0 };
-        ::poll(&opened, 1, 10'000);
+    std::thread checkEnds([check, &openings] {
+        openings.waitForEvent(10'000);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         ::close(check);
     });
     auto lock = ApplicationLock::acquire(paths);
     checkEnds.join();
-    ::close(watch);
     EXPECT_TRUE(lock);
 }

@@ -92,50 +92,6 @@ private:
     std::thread m_thread;
 };
 
-// Counts the openings of a file from the watch's making on: each try for the suite's lock opens
-// the lock file once. Closings are watched too, so that no two openings are merged into one event.
-class Openings {
-public:
-    explicit Openings(std::filesystem::path const& file)
-        : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
-    {
-        if (m_fd < 0 || inotify_add_watch(m_fd, file.c_str(), IN_OPEN | IN_CLOSE) < 0)
-            throw std::runtime_error("cannot watch " + file.string());
-    }
-    ~Openings() { ::close(m_fd); }
-    Openings(Openings const&) = delete;
-    Openings& operator=(Openings const&) = delete;
-
-    size_t count()
-    {
-        alignas(inotify_event) char buffer[4096];
-        ssize_t got;
-        while ((got = ::read(m_fd, buffer, sizeof buffer)) > 0) {
-            for (char* at = buffer; at < buffer + got;) {
-                auto const* event = reinterpret_cast<inotify_event const*>(at);
-                m_count += (event->mask & IN_OPEN) != 0;
-                at += sizeof(inotify_event) + event->len;
-            }
-        }
-        return m_count;
-    }
-
-private:
-    int m_fd;
-    size_t m_count { 0 };
-};
-
-// Waits, a bounded real time, for what a store does on a thread of its own.
-bool eventually(std::function<bool()> const& done)
-{
-    for (int i = 0; i < 1000; ++i) {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return done();
-}
-
 }
 
 TEST(DefaultsStore, BooleansReadTheWayUserDefaultsReadThem)
@@ -718,7 +674,7 @@ TEST(FileDefaultsStore, ABusyLockIsTriedLessAndLessOftenButOnceASpacingAtLeast)
 
     testing::internal::CaptureStderr();
     LockHolder holder(lockFile);
-    Openings tries(lockFile);
+    TestSupport::FileOpenings tries(lockFile);
     store->set("pet.x", 1.0);
     scheduler.advance(34);
     EXPECT_FALSE(std::filesystem::exists(file));
@@ -801,7 +757,7 @@ TEST(FileDefaultsStore, AChangeAStoreWrittenThroughCouldNotWriteIsTriedAgainByIt
         EXPECT_EQ(store->string("settings.language"), "de");
         EXPECT_FALSE(saved().contains("settings.language"));
         letGo();
-        EXPECT_TRUE(eventually([&] { return saved().contains("settings.language"); }));
+        EXPECT_TRUE(TestSupport::eventually([&] { return saved().contains("settings.language"); }));
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(saved(), c.saved);
     }

@@ -1,3 +1,4 @@
+#include "PawletKit/tests/TestSupport.hpp"
 #include "platform/SerialQueue.hpp"
 
 #include <atomic>
@@ -8,19 +9,6 @@
 #include <vector>
 
 using namespace Platform;
-
-namespace {
-
-// Waits, within a bound, until the condition holds.
-template<typename Condition>
-bool eventually(Condition condition)
-{
-    for (int attempt = 0; attempt < 1000 && !condition(); ++attempt)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return condition();
-}
-
-}
 
 TEST(SerialQueue, WorkRunsInOrderOneAtATimeOnItsOwnThread)
 {
@@ -83,7 +71,7 @@ TEST(SerialQueue, ATimerRepeatsOnTheQueueUntilItsHandleIsDropped)
             offQueue = true;
         ++beats;
     });
-    ASSERT_TRUE(eventually([&] { return beats.load() >= 5; }));
+    ASSERT_TRUE(TestSupport::eventually([&] { return beats.load() >= 5; }));
     timer.reset();
     // Whatever was due has run once the queue has served a later piece of work.
     queue.sync([] {});

@@ -336,18 +336,6 @@ TEST(FakeCloudDatabase, LatencyHoldsAnswersUntilTheSchedulerGetsThere)
     EXPECT_EQ(status, CloudAccountStatus::noAccount);
 }
 
-namespace {
-
-// Waits, within a bound, until the count reaches the wanted value.
-bool waitForCount(std::atomic<int> const& count, int wanted)
-{
-    for (int attempt = 0; attempt < 1000 && count.load() < wanted; ++attempt)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return count.load() >= wanted;
-}
-
-}
-
 TEST(LocalCloudDatabase, TheFolderComingAndGoingIsReportedAsAnAccountChangeUntilTheWatchIsDropped)
 {
     TestSupport::TemporaryDirectory home;
@@ -357,9 +345,9 @@ TEST(LocalCloudDatabase, TheFolderComingAndGoingIsReportedAsAnAccountChangeUntil
     auto watch = database.observeAccountChanges([&] { ++changes; });
 
     std::filesystem::create_directories(folder);
-    ASSERT_TRUE(waitForCount(changes, 1)) << "the folder appearing";
+    ASSERT_TRUE(TestSupport::eventually([&] { return changes.load() >= 1; })) << "the folder appearing";
     std::filesystem::remove_all(folder);
-    ASSERT_TRUE(waitForCount(changes, 2)) << "the folder going away";
+    ASSERT_TRUE(TestSupport::eventually([&] { return changes.load() >= 2; })) << "the folder going away";
 
     watch.reset();
     int const reported = changes.load();
