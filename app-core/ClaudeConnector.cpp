@@ -95,15 +95,6 @@ bool isExecutableFile(fs::path const& path)
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
-// How the agent tool's copy stands beside the shipped tool.
-enum class CopyState {
-    same,
-    differs,
-    missing,
-    notAFile,
-    tooLarge,
-};
-
 // Fills the buffer from the file; false on an error or when the file ends first.
 bool readFully(PawletKit::FileDescriptor const& file, char* buffer, size_t size)
 {
@@ -119,31 +110,34 @@ bool readFully(PawletKit::FileDescriptor const& file, char* buffer, size_t size)
     return true;
 }
 
-// Sizes first, so an upgraded tool is told apart without reading it; equal sizes are compared byte
-// for byte in chunks. Whatever cannot be read counts as different: the copy step then says why.
-CopyState compareCopy(fs::path const& shipped, fs::path const& copy)
+// Why the agent tool's copy is left as it is beside the shipped tool; nothing when it differs and is
+// to be replaced. Sizes first, so an upgraded tool is told apart without reading it; equal sizes are
+// compared byte for byte in chunks. Whatever cannot be read counts as different: the copy step then
+// says why.
+std::optional<AgentToolRefresh::Outcome> reasonToLeaveCopy(fs::path const& shipped, fs::path const& copy)
 {
+    using Outcome = AgentToolRefresh::Outcome;
     // Not followed through links: a link at the copy's place is someone's choice, not our copy.
     auto opened = PawletKit::RegularFile::open(copy, O_RDONLY);
     if (!opened.file.isValid()) {
         if (opened.notRegular || opened.error == ELOOP || opened.error == EISDIR)
-            return CopyState::notAFile;
+            return Outcome::notAFile;
         if (opened.error == ENOENT || opened.error == ENOTDIR)
-            return CopyState::missing;
-        return CopyState::differs;
+            return Outcome::noCopy;
+        return std::nullopt;
     }
     PawletKit::FileDescriptor source(::open(shipped.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     struct stat sourceInfo { };
     struct stat copyInfo { };
     if (!source.isValid() || ::fstat(source.get(), &sourceInfo) != 0 || !S_ISREG(sourceInfo.st_mode)
         || ::fstat(opened.file.get(), &copyInfo) != 0)
-        return CopyState::differs;
+        return std::nullopt;
     if (sourceInfo.st_size > ClaudeConnector::maxComparedToolBytes)
-        return CopyState::tooLarge;
+        return Outcome::tooLarge;
     if (sourceInfo.st_dev == copyInfo.st_dev && sourceInfo.st_ino == copyInfo.st_ino)
-        return CopyState::same;
+        return Outcome::upToDate;
     if (sourceInfo.st_size != copyInfo.st_size)
-        return CopyState::differs;
+        return std::nullopt;
     constexpr size_t chunk = 64 * 1024;
     std::array<char, chunk> sourceBytes {};
     std::array<char, chunk> copyBytes {};
@@ -151,10 +145,10 @@ CopyState compareCopy(fs::path const& shipped, fs::path const& copy)
         auto const size = static_cast<size_t>(std::min<off_t>(left, chunk));
         if (!readFully(source, sourceBytes.data(), size) || !readFully(opened.file, copyBytes.data(), size)
             || !std::equal(sourceBytes.begin(), sourceBytes.begin() + static_cast<std::ptrdiff_t>(size), copyBytes.begin()))
-            return CopyState::differs;
+            return std::nullopt;
         left -= static_cast<off_t>(size);
     }
-    return CopyState::same;
+    return Outcome::upToDate;
 }
 
 bool hasOwnStatusLine(Value const& settings)
@@ -488,21 +482,9 @@ AgentToolRefresh ClaudeConnector::refreshAgentTool() const
         return refresh;
     }
     refresh.shipped = shipped->string();
-    switch (compareCopy(*shipped, copy)) {
-    case CopyState::same:
-        refresh.outcome = Outcome::upToDate;
+    if (auto const left = reasonToLeaveCopy(*shipped, copy)) {
+        refresh.outcome = *left;
         return refresh;
-    case CopyState::missing:
-        refresh.outcome = Outcome::noCopy;
-        return refresh;
-    case CopyState::notAFile:
-        refresh.outcome = Outcome::notAFile;
-        return refresh;
-    case CopyState::tooLarge:
-        refresh.outcome = Outcome::tooLarge;
-        return refresh;
-    case CopyState::differs:
-        break;
     }
     // Swapped in whole: a hook that starts meanwhile runs the old tool or the new one, never a mix.
     try {
